@@ -1,0 +1,176 @@
+#include "cameraframes.h"
+
+#include <cstring>
+
+namespace {
+
+const int IP_OFFSET = 18;
+const int PORT1_OFFSET = 42;
+const int PORT2_OFFSET = 44;
+const int WIFI_OFFSET = 46;
+const int NAME_OFFSET = 57;
+const int USER_OFFSET = 90;
+const int PASSWORD_OFFSET = 123;
+const int PASSWORD_WIRE_SIZE = 32;
+const int SSID_OFFSET = 20;
+const int SSID_WIRE_CHARS = 32;
+const int KEY_OFFSET = 53;
+// Trace bounds that keep credentials out of the debugger output.
+const int TRACE_LIMIT_NETWORK = 90;  // bytes 0-89; 90-154 hold user name and password
+const int TRACE_LIMIT_WLAN = 53;     // bytes 0-52; 53-116 hold the key
+
+size_t BoundedLength(const char* psz, size_t nMax)
+{
+    size_t n = 0;
+    while (n < nMax && psz[n] != '\0')
+        ++n;
+    return n;
+}
+
+void CopyText(char* pDest, const unsigned char* pSrc, int nWidth)
+{
+    std::memset(pDest, 0, TEXT_FIELD_SIZE);
+    std::memcpy(pDest, pSrc, static_cast<size_t>(nWidth));
+    pDest[TEXT_FIELD_SIZE - 1] = '\0';
+}
+
+void PutTextField(unsigned char* pDest, const char* psz, int nWidth)
+{
+    size_t n = BoundedLength(psz, static_cast<size_t>(nWidth));
+    std::memcpy(pDest, psz, n);
+}
+
+void PutPort(unsigned char* pDest, int32_t port)
+{
+    pDest[0] = static_cast<unsigned char>(port & 0xFF);
+    pDest[1] = static_cast<unsigned char>((port >> 8) & 0xFF);
+}
+
+}  // namespace
+
+const char* CameraStatusName(int status)
+{
+    static const char* const names[] = {"Ethernet_Manual", "Ethernet_DHCP", "Wireless_Manual",
+                                        "Wireless_DHCP",   "Ethernet_PPPOE", "Wireless_PPPOE"};
+    if (status < 1 || status > 6)
+        return nullptr;
+    return names[status - 1];
+}
+
+const char* AccessPointEncryptName(unsigned char encrypt)
+{
+    static const char* const names[] = {"None", "WEP", "WPA/WPA2", "Unknown"};
+    return encrypt < 4 ? names[encrypt] : "";
+}
+
+const char* AccessPointModeName(unsigned char mode)
+{
+    return mode != 0 ? "Infrastructure" : "Ad-Hoc";
+}
+
+int AccessPointSignalPercent(unsigned char signal)
+{
+    return signal * 100 / 255;
+}
+
+unsigned char SetNetworkOpcode(int interfaceType, int addressMode)
+{
+    if (interfaceType < 1 || interfaceType > 2 || addressMode < 1 || addressMode > 3)
+        return OP_INVALID_SET_NETWORK;
+    int code = (interfaceType - 1) * 3 + (addressMode - 1);
+    return static_cast<unsigned char>((code << 4) | 0x03);
+}
+
+void BuildDiscoveryRequest(CDiscoveryPacket& packet)
+{
+    // The constructor already wrote the whole request.
+    packet.SetOpcode(OP_DISCOVER);
+}
+
+void BuildAccessPointScanRequest(CDiscoveryPacket& packet)
+{
+    packet.SetOpcode(OP_SCAN_AP);
+    packet.SetBroadcastDestination();
+}
+
+void BuildSetNetworkRequest(CNetworkPacket& packet, const CameraRecord& record)
+{
+    packet.SetDestination(record.mac);
+    unsigned char* p = packet.GetData();
+    const unsigned char* addresses[] = {record.ip, record.netMask, record.gateway,
+                                        record.dns1, record.dns2, record.dns3};
+    for (int i = 0; i < 6; ++i)
+        std::memcpy(p + IP_OFFSET + 4 * i, addresses[i], 4);
+    PutPort(p + PORT1_OFFSET, record.port1);
+    PutPort(p + PORT2_OFFSET, record.port2);
+    p[WIFI_OFFSET] = record.wifiCapability;
+    PutTextField(p + NAME_OFFSET, record.cameraName, TEXT_FIELD_SIZE);
+    PutTextField(p + USER_OFFSET, record.userName, TEXT_FIELD_SIZE);
+    PutTextField(p + PASSWORD_OFFSET, record.password, PASSWORD_WIRE_SIZE);
+    packet.SetOpcode(SetNetworkOpcode(record.interfaceType, record.addressMode));
+}
+
+void BuildSetWirelessRequest(CWlanPacket& packet, const unsigned char* pMac, unsigned char networkType,
+                             unsigned char encryption, const char* pszSsid, const char* pKey)
+{
+    packet.SetDestination(pMac);
+    unsigned char* p = packet.GetData();
+    p[18] = networkType;
+    p[19] = encryption;
+    PutTextField(p + SSID_OFFSET, pszSsid, SSID_WIRE_CHARS);
+    PutTextField(p + KEY_OFFSET, pKey, KEY_FIELD_SIZE);
+}
+
+void ParseDiscoveryReply(int nLength, const unsigned char* pFrame, CameraRecord* pRecord)
+{
+    CReplyPacket reply;
+    reply.CopyFrom(pFrame, nLength);
+    const unsigned char* p = reply.GetData();
+
+    std::memset(pRecord, 0, sizeof(*pRecord));
+    std::memcpy(pRecord->mac, reply.GetSourceAddress(), 6);
+    unsigned char* addresses[] = {pRecord->ip,   pRecord->netMask, pRecord->gateway,
+                                  pRecord->dns1, pRecord->dns2,    pRecord->dns3};
+    for (int i = 0; i < 6; ++i)
+        std::memcpy(addresses[i], p + IP_OFFSET + 4 * i, 4);
+    pRecord->port1 = p[PORT1_OFFSET] + 256 * p[PORT1_OFFSET + 1];
+    pRecord->port2 = p[PORT2_OFFSET] + 256 * p[PORT2_OFFSET + 1];
+    pRecord->wifiCapability = p[WIFI_OFFSET];
+    CopyText(pRecord->cameraName, p + NAME_OFFSET, TEXT_FIELD_SIZE);
+    CopyText(pRecord->userName, p + USER_OFFSET, TEXT_FIELD_SIZE);
+    CopyText(pRecord->password, p + PASSWORD_OFFSET, PASSWORD_WIRE_SIZE);
+    pRecord->currentStatus = static_cast<unsigned char>(p[OPCODE_OFFSET] >> 4);
+    pRecord->interfaceType = 0;
+    pRecord->addressMode = 0;
+}
+
+int AccessPointEntryCount(int nLength, const unsigned char* pFrame)
+{
+    if (nLength <= AP_COUNT_OFFSET)
+        return 0;
+    int claimed = pFrame[AP_COUNT_OFFSET];
+    int fitting = (nLength - AP_ENTRIES_OFFSET) / AP_ENTRY_SIZE;
+    if (fitting < 0)
+        fitting = 0;
+    return claimed < fitting ? claimed : fitting;
+}
+
+void ReadAccessPointEntry(const unsigned char* pFrame, int i, AccessPointRecord* pRecord)
+{
+    std::memcpy(pRecord, pFrame + AP_ENTRIES_OFFSET + AP_ENTRY_SIZE * i, AP_ENTRY_SIZE);
+}
+
+int TraceableLength(int nLength, const unsigned char* pFrame)
+{
+    if (nLength <= OPCODE_OFFSET)
+        return nLength;
+    unsigned char op = pFrame[OPCODE_OFFSET];
+    int limit;
+    if (op == OP_DISCOVER || op == OP_SCAN_AP || op == OP_AP_LIST || op == OP_SET_REPLY)
+        limit = nLength;  // these carry no credentials
+    else if ((op & 0x0F) == 0x02 || (op & 0x0F) == 0x03)
+        limit = TRACE_LIMIT_NETWORK;  // the discovery-reply / set-network layout, whatever the status
+    else
+        limit = TRACE_LIMIT_WLAN;  // set-wireless, and any frame whose layout is unknown
+    return nLength < limit ? nLength : limit;
+}

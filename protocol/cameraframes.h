@@ -1,0 +1,49 @@
+// Builders of the four requests and parsers of the two replies of the camera
+// protocol. The scanner sends what the builders fill and hands received
+// frames to the parsers.
+#pragma once
+
+#include "records.h"
+#include "scanpacket.h"
+
+// Set-network opcode for an interface/addressing pair; 0x00 for any pair
+// outside the table (the request is still sent).
+unsigned char SetNetworkOpcode(int interfaceType, int addressMode);
+
+void BuildDiscoveryRequest(CDiscoveryPacket& packet);
+void BuildAccessPointScanRequest(CDiscoveryPacket& packet);
+void BuildSetNetworkRequest(CNetworkPacket& packet, const CameraRecord& record);
+// pszSsid: zero-terminated, at most 32 characters are sent.
+// pKey: at most 64 characters are sent; reading stops at the first zero byte.
+void BuildSetWirelessRequest(CWlanPacket& packet, const unsigned char* pMac, unsigned char networkType,
+                             unsigned char encryption, const char* pszSsid, const char* pKey);
+
+// True for a frame of this protocol: at least 14 bytes, frame type 0x23 0x2A.
+inline bool IsProtocolFrame(int nLength, const unsigned char* pFrame)
+{
+    return nLength >= MIN_PROTOCOL_FRAME && pFrame[12] == FRAME_TYPE_0 && pFrame[13] == FRAME_TYPE_1;
+}
+
+// Opcode of a received frame, 0 when the frame ends before byte 17.
+inline unsigned char FrameOpcode(int nLength, const unsigned char* pFrame)
+{
+    return nLength > OPCODE_OFFSET ? pFrame[OPCODE_OFFSET] : 0;
+}
+
+// Parses a discovery reply of nLength received bytes. At most 155 bytes are
+// read; fields beyond a short frame's end come out as zero.
+void ParseDiscoveryReply(int nLength, const unsigned char* pFrame, CameraRecord* pRecord);
+
+// Number of access-point entries to take from a list reply: the count in byte
+// 18, but never more whole 43-byte entries than the received bytes hold, so a
+// frame that claims more than it carries yields the entries that fit and no
+// read goes past its end.
+int AccessPointEntryCount(int nLength, const unsigned char* pFrame);
+// Copies entry i (which must be below AccessPointEntryCount) unchanged.
+void ReadAccessPointEntry(const unsigned char* pFrame, int i, AccessPointRecord* pRecord);
+
+// How many leading bytes of a received frame may be written to the trace:
+// never the PPPoE user name and password of a discovery-reply or set-network
+// layout, never the key of a set-wireless frame; frames of unknown opcodes
+// are cut as short as set-wireless ones, since their layout is unknown.
+int TraceableLength(int nLength, const unsigned char* pFrame);

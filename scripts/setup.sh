@@ -1,0 +1,29 @@
+#!/bin/sh
+# Turns a fresh Debian 12 machine (as root) into one that can build, test and
+# demo Kestrova. Safe to run again: it installs only what is missing.
+set -eu
+
+PACKAGES="
+cmake make ninja-build git zip unzip
+g++ clang llvm libclang-rt-14-dev
+g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev binutils-mingw-w64
+googletest
+wine wine64 libwine
+libpcap0.8 libpcap0.8-dev
+xvfb x11-utils imagemagick
+iproute2 tcpdump procps psmisc
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "setup: installing:$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
