@@ -1,0 +1,53 @@
+// The machine's network adapters in a fixed table of eight rows, the selected
+// row, and the one worker thread whose body the derived class supplies.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+class IScanListener;
+
+const int MAX_ADAPTERS = 8;
+const int ADAPTER_STRING_SIZE = 256;
+
+struct AdapterEntry {
+    AdapterEntry();
+    ~AdapterEntry();
+    AdapterEntry(const AdapterEntry&) = delete;
+    AdapterEntry& operator=(const AdapterEntry&) = delete;
+
+    char* pszDisplayName;  // label for the user
+    char* pszDeviceName;   // name the adapter is opened and sent on under
+};
+
+class CAdapterList {
+public:
+    CAdapterList();
+    virtual ~CAdapterList();
+
+    int GetCount() const;
+    AdapterEntry* GetItem(int nIndex);
+    void SetSelection(int nIndex);
+    int GetSelection() const;
+    AdapterEntry* GetSelectedItem();
+    void SetListener(IScanListener* pListener);
+
+    BOOL StartThread();
+    void StopThread();
+
+    static DWORD WINAPI ThreadProc(LPVOID pParam);
+
+protected:
+    // The worker thread's body. A derived Run must set m_nStopPending to 0 as
+    // its last step.
+    virtual void Run();
+
+    AdapterEntry m_entries[MAX_ADAPTERS];
+    LONG m_nCount;
+    LONG m_nSelected;
+    HANDLE m_hThread;
+    DWORD m_dwThreadId;
+    std::atomic<LONG> m_nStopPending;
+    std::atomic<IScanListener*> m_pListener;
+};

@@ -1,0 +1,21 @@
+// Raw frame send and the receive loop over the raw-packet driver library.
+// The receive loop keeps the state of its one run in module-wide variables,
+// so one receive run exists at a time in the process.
+#pragma once
+
+// Called on the worker thread for every good frame: its whole length and a
+// pointer to its first byte (the destination address). The bytes are valid
+// only during the call. The result is ignored.
+typedef bool (*FRAME_CALLBACK)(int nLength, unsigned char* pFrame);
+
+// Runs on the calling thread until stopped: 1 when it ran its loop, 0 when the
+// adapter did not open.
+int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback);
+
+// Asks the current run to stop and waits up to 100 x 10 ms for it to finish.
+// Callable from any thread, with or without a run; returns 1.
+int StopReceiveLoop();
+
+// Sends one frame; bytes 6-11 are overwritten with the adapter's current
+// address. The outcome shows only in the trace.
+void SendFrame(const char* pszDeviceName, unsigned char* pFrame, int nLength);

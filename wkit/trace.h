@@ -1,0 +1,21 @@
+// Debug trace output and debug-only assertions. Trace lines go to the
+// debugger (OutputDebugStringA); they are never shown to the user and never
+// carry passwords or keys.
+#pragma once
+
+// Formats printf-style into at most 511 characters and writes the result to
+// the debugger's output.
+void KTrace(const char* pszFormat, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Reports a failed assertion with its expression text, file and line.
+void KAssertFailed(const char* pszExpression, const char* pszFile, int nLine);
+
+#ifdef NDEBUG
+#define KASSERT(expr) ((void)0)
+#else
+#define KASSERT(expr) ((expr) ? (void)0 : KAssertFailed(#expr, __FILE__, __LINE__))
+#endif
