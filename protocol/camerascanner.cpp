@@ -1,0 +1,159 @@
+#include "camerascanner.h"
+
+#include "cameraframes.h"
+#include "rawio.h"
+#include "scanpacket.h"
+#include "trace.h"
+
+#include <cstdio>
+#include <cstring>
+
+std::atomic<CCameraScanner*> CCameraScanner::s_pActiveScanner{nullptr};
+
+CCameraScanner::CCameraScanner() : m_bAccessPointList(0), m_nPhase(PHASE_IDLE) {}
+
+CCameraScanner::~CCameraScanner()
+{
+    // The lists may only go once no worker can append to them.
+    StopThread();
+    m_cameras.Clear();
+    m_accessPoints.Clear();
+}
+
+void CCameraScanner::Run()
+{
+    s_pActiveScanner = this;
+    RunReceiveLoop(m_entries[GetSelection()].pszDeviceName, ScanFrameCallback);
+    s_pActiveScanner = nullptr;
+    m_nStopPending = 0;
+}
+
+bool CCameraScanner::ScanFrameCallback(int nLength, unsigned char* pFrame)
+{
+    CCameraScanner* pScanner = s_pActiveScanner.load();
+    if (pScanner != nullptr)
+        pScanner->OnFrame(nLength, pFrame);
+    return true;
+}
+
+void CCameraScanner::OnFrame(int nLength, const unsigned char* pFrame)
+{
+    // Unrelated traffic leaves here after the length test and two byte
+    // comparisons.
+    if (nLength < MIN_PROTOCOL_FRAME)
+        return;
+    if (pFrame[12] != FRAME_TYPE_0 || pFrame[13] != FRAME_TYPE_1)
+        return;
+
+    TraceFrame(nLength, pFrame);
+
+    IScanListener* pListener = m_pListener.load();
+    if (pListener == nullptr)
+        return;
+    int nPhase = m_nPhase.load();
+    if (!IsAcceptedInPhase(nPhase, FrameOpcode(nLength, pFrame)))
+        return;
+
+    if (nPhase == PHASE_DISCOVERY) {
+        ParseScanReply(nLength, pFrame);
+        pListener->OnFrameReceived(nLength, pFrame);
+        pListener->OnScanReply();
+    } else {
+        pListener->OnFrameReceived(nLength, pFrame);
+        pListener->OnSetReply();
+    }
+}
+
+void CCameraScanner::ParseScanReply(int nLength, const unsigned char* pFrame)
+{
+    if (FrameOpcode(nLength, pFrame) == OP_AP_LIST) {
+        MergeAccessPointList(m_accessPoints, nLength, pFrame);
+        m_bAccessPointList = 1;
+    } else {
+        m_bAccessPointList = 0;
+        MergeDiscoveryReply(m_cameras, nLength, pFrame);
+    }
+}
+
+void CCameraScanner::TraceFrame(int nLength, const unsigned char* pFrame) const
+{
+    // "Read n: " and the bytes in hexadecimal, cut before any credentials,
+    // written in pieces that each fit one trace line.
+    const int PIECE = 480;
+    char szLine[PIECE + 16];
+    int nTraceable = TraceableLength(nLength, pFrame);
+    int nUsed = std::snprintf(szLine, sizeof(szLine), "Read %d: ", nLength);
+    for (int i = 0; i < nTraceable; ++i) {
+        if (nUsed > PIECE - 3) {
+            KTrace("%s", szLine);
+            nUsed = 0;
+        }
+        nUsed += std::snprintf(szLine + nUsed, sizeof(szLine) - static_cast<size_t>(nUsed), "%02X ", pFrame[i]);
+    }
+    KTrace("%s\n", szLine);
+}
+
+void CCameraScanner::Send(unsigned char* pFrame, int nLength)
+{
+    SendFrame(m_entries[GetSelection()].pszDeviceName, pFrame, nLength);
+}
+
+void CCameraScanner::Discover()
+{
+    CDiscoveryPacket packet;
+    m_nPhase = PHASE_DISCOVERY;
+    BuildDiscoveryRequest(packet);
+    Send(packet.GetData(), packet.m_nLength);
+}
+
+void CCameraScanner::ScanAccessPoints()
+{
+    CDiscoveryPacket packet;
+    m_nPhase = PHASE_DISCOVERY;
+    BuildAccessPointScanRequest(packet);
+    Send(packet.GetData(), packet.m_nLength);
+}
+
+void CCameraScanner::SetNetwork(const CameraRecord& record)
+{
+    CNetworkPacket packet;
+    m_nPhase = PHASE_CONFIG;
+    BuildSetNetworkRequest(packet, record);
+    Send(packet.GetData(), packet.m_nLength);
+}
+
+void CCameraScanner::SetWireless(int nCamera, unsigned char networkType, const char* pszSsid,
+                                 unsigned char encryption, const char* pKey)
+{
+    CWlanPacket packet;
+    m_nPhase = PHASE_CONFIG;
+    CameraRecord camera;
+    if (!m_cameras.GetAt(nCamera, &camera)) {
+        // The list changed under the caller (emptied by a new discovery):
+        // there is no camera to address.
+        KTrace("SetWireless: no camera %d\n", nCamera);
+        return;
+    }
+    BuildSetWirelessRequest(packet, camera.mac, networkType, encryption, pszSsid, pKey);
+    Send(packet.GetData(), packet.m_nLength);
+}
+
+void CCameraScanner::ClearCameras()
+{
+    m_cameras.Clear();
+}
+
+void CCameraScanner::ClearAccessPoints()
+{
+    m_accessPoints.Clear();
+}
+
+bool CCameraScanner::IsAccessPointList() const
+{
+    return m_bAccessPointList.load() != 0;
+}
+
+int CCameraScanner::GetPhase() const
+{
+    return m_nPhase.load();
+}

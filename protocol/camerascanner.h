@@ -1,0 +1,53 @@
+// The camera protocol engine: sends the four requests on the selected
+// adapter, receives on the adapter list's worker thread, filters frames by
+// length, frame type, opcode and phase, and merges replies into the camera
+// and access-point lists.
+#pragma once
+
+#include "adapterlist.h"
+#include "recordlist.h"
+#include "records.h"
+#include "scanlistener.h"
+#include "scanmerge.h"
+
+#include <atomic>
+
+class CCameraScanner : public CAdapterList {
+public:
+    CCameraScanner();
+    ~CCameraScanner() override;
+
+    void Discover();
+    void ScanAccessPoints();
+    void SetNetwork(const CameraRecord& record);
+    // nCamera names an element of m_cameras; pKey is a 65-byte zero-padded buffer.
+    void SetWireless(int nCamera, unsigned char networkType, const char* pszSsid, unsigned char encryption,
+                     const char* pKey);
+
+    void ClearCameras();
+    void ClearAccessPoints();
+    bool IsAccessPointList() const;
+    int GetPhase() const;
+
+    // Worker thread: the receive filter and dispatcher, and the merge of a
+    // discovery-phase reply.
+    void OnFrame(int nLength, const unsigned char* pFrame);
+    void ParseScanReply(int nLength, const unsigned char* pFrame);
+
+    static bool ScanFrameCallback(int nLength, unsigned char* pFrame);
+
+    CRecordList<CameraRecord> m_cameras;
+    CRecordList<AccessPointRecord> m_accessPoints;
+
+protected:
+    void Run() override;
+
+private:
+    void Send(unsigned char* pFrame, int nLength);
+    void TraceFrame(int nLength, const unsigned char* pFrame) const;
+
+    std::atomic<int32_t> m_bAccessPointList;
+    std::atomic<int32_t> m_nPhase;
+
+    static std::atomic<CCameraScanner*> s_pActiveScanner;
+};

@@ -1,0 +1,41 @@
+#include "scanmerge.h"
+
+#include "cameraframes.h"
+
+#include <cstring>
+
+bool IsAcceptedInPhase(int nPhase, unsigned char opcode)
+{
+    switch (nPhase) {
+    case PHASE_DISCOVERY:
+        return IsDiscoverReplyOpcode(opcode) || opcode == OP_AP_LIST;
+    case PHASE_CONFIG:
+        return opcode == OP_SET_REPLY || IsSetNetworkOpcode(opcode);
+    default:
+        return false;
+    }
+}
+
+bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame)
+{
+    CameraRecord record;
+    ParseDiscoveryReply(nLength, pFrame, &record);
+    return cameras.AppendIfNew(record, [](const CameraRecord& a, const CameraRecord& b) {
+        return std::memcmp(a.mac, b.mac, 6) == 0 && std::memcmp(a.ip, b.ip, 4) == 0;
+    });
+}
+
+int MergeAccessPointList(CRecordList<AccessPointRecord>& accessPoints, int nLength, const unsigned char* pFrame)
+{
+    int appended = 0;
+    int count = AccessPointEntryCount(nLength, pFrame);
+    for (int i = 0; i < count; ++i) {
+        AccessPointRecord record;
+        ReadAccessPointEntry(pFrame, i, &record);
+        if (accessPoints.AppendIfNew(record, [](const AccessPointRecord& a, const AccessPointRecord& b) {
+                return std::memcmp(a.mac, b.mac, 6) == 0;
+            }))
+            ++appended;
+    }
+    return appended;
+}

@@ -1,0 +1,123 @@
+// The scanner's phase filter and the merging of replies into its lists.
+#include "cameraframes.h"
+#include "scanmerge.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> Reply(unsigned char opcode, unsigned char macLast, unsigned char ipLast)
+{
+    std::vector<unsigned char> f(155, 0);
+    f[6] = 0x00;
+    f[11] = macLast;
+    f[12] = 0x23;
+    f[13] = 0x2A;
+    f[17] = opcode;
+    f[18] = 10;
+    f[21] = ipLast;
+    return f;
+}
+
+std::vector<unsigned char> ApList(const std::vector<unsigned char>& macLasts, int claimedCount = -1)
+{
+    std::vector<unsigned char> f(19 + 43 * macLasts.size(), 0);
+    f[12] = 0x23;
+    f[13] = 0x2A;
+    f[17] = 0x15;
+    f[18] = static_cast<unsigned char>(claimedCount >= 0 ? claimedCount : static_cast<int>(macLasts.size()));
+    for (size_t i = 0; i < macLasts.size(); ++i) {
+        f[19 + 43 * i + 5] = macLasts[i];
+        f[19 + 43 * i + 10] = static_cast<unsigned char>('A' + i);
+    }
+    return f;
+}
+
+}  // namespace
+
+TEST(ScanFilter, PhasesAndOpcodes)
+{
+    struct Case {
+        unsigned char opcode;
+        bool idle, discovery, config;
+    };
+    const Case cases[] = {
+        {0x12, false, true, false}, {0x22, false, true, false}, {0x62, false, true, false},
+        {0x72, false, false, false}, {0x02, false, false, false}, {0x01, false, false, false},
+        {0x15, false, true, false}, {0x05, false, false, false}, {0x25, false, false, false},
+        {0x04, false, false, true},  {0x03, false, false, true},  {0x33, false, false, true},
+        {0x53, false, false, true},  {0x63, false, false, false}, {0x00, false, false, false},
+        {0xFF, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsAcceptedInPhase(PHASE_IDLE, c.opcode), c.idle) << std::hex << int(c.opcode);
+        EXPECT_EQ(IsAcceptedInPhase(PHASE_DISCOVERY, c.opcode), c.discovery) << std::hex << int(c.opcode);
+        EXPECT_EQ(IsAcceptedInPhase(PHASE_CONFIG, c.opcode), c.config) << std::hex << int(c.opcode);
+        EXPECT_FALSE(IsAcceptedInPhase(7, c.opcode));
+    }
+}
+
+TEST(ScanMerge, CamerasAreKeyedByMacAndIp)
+{
+    CRecordList<CameraRecord> cameras;
+    std::vector<unsigned char> a = Reply(0x12, 1, 5);
+    EXPECT_TRUE(MergeDiscoveryReply(cameras, 155, a.data()));
+    EXPECT_FALSE(MergeDiscoveryReply(cameras, 155, a.data())) << "same MAC and IP";
+    std::vector<unsigned char> movedIp = Reply(0x22, 1, 6);
+    EXPECT_TRUE(MergeDiscoveryReply(cameras, 155, movedIp.data())) << "same MAC, other IP";
+    std::vector<unsigned char> other = Reply(0x12, 2, 5);
+    EXPECT_TRUE(MergeDiscoveryReply(cameras, 155, other.data())) << "other MAC, same IP";
+    ASSERT_EQ(cameras.GetCount(), 3);
+
+    CameraRecord r;
+    ASSERT_TRUE(cameras.GetAt(1, &r));
+    EXPECT_EQ(r.ip[3], 6);
+    EXPECT_EQ(r.currentStatus, 2);
+    ASSERT_TRUE(cameras.GetAt(0, &r));
+    EXPECT_EQ(r.currentStatus, 1) << "existing records are never updated";
+    EXPECT_FALSE(cameras.GetAt(3, &r));
+    EXPECT_FALSE(cameras.GetAt(-1, &r));
+}
+
+TEST(ScanMerge, AccessPointsAreKeyedByMac)
+{
+    CRecordList<AccessPointRecord> aps;
+    std::vector<unsigned char> first = ApList({1, 2, 1});
+    EXPECT_EQ(MergeAccessPointList(aps, static_cast<int>(first.size()), first.data()), 2);
+    EXPECT_EQ(aps.GetCount(), 2);
+    EXPECT_EQ(MergeAccessPointList(aps, static_cast<int>(first.size()), first.data()), 0);
+
+    std::vector<unsigned char> second = ApList({2, 3});
+    EXPECT_EQ(MergeAccessPointList(aps, static_cast<int>(second.size()), second.data()), 1);
+    std::vector<AccessPointRecord> all;
+    aps.Snapshot(&all);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].mac[5], 1);
+    EXPECT_EQ(all[1].mac[5], 2);
+    EXPECT_EQ(all[1].ssid[0], 'B') << "the first report of an access point stays";
+    EXPECT_EQ(all[2].mac[5], 3);
+
+    std::vector<unsigned char> empty = ApList({});
+    EXPECT_EQ(MergeAccessPointList(aps, static_cast<int>(empty.size()), empty.data()), 0);
+}
+
+TEST(ScanMerge, AccessPointCountBeyondTheFrameTakesTheEntriesThatFit)
+{
+    CRecordList<AccessPointRecord> aps;
+    std::vector<unsigned char> lying = ApList({7, 8}, 200);
+    EXPECT_EQ(MergeAccessPointList(aps, static_cast<int>(lying.size()), lying.data()), 2);
+    EXPECT_EQ(aps.GetCount(), 2);
+}
+
+TEST(ScanMerge, ClearEmptiesTheList)
+{
+    CRecordList<CameraRecord> cameras;
+    std::vector<unsigned char> a = Reply(0x12, 1, 5);
+    MergeDiscoveryReply(cameras, 155, a.data());
+    cameras.Clear();
+    EXPECT_EQ(cameras.GetCount(), 0);
+    EXPECT_TRUE(MergeDiscoveryReply(cameras, 155, a.data()));
+}
