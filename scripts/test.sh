@@ -17,6 +17,8 @@ done
 status=0
 echo "== native tests"
 ctest --test-dir build/native --output-on-failure || status=1
+echo "== fuzzers (short run, keeps the targets building)"
+./scripts/fuzz.sh 10 || status=1
 echo "== x86_64 tests (Wine)"
 ctest --test-dir build/x86_64 --output-on-failure || status=1
 exit $status
