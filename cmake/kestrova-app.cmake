@@ -1,0 +1,65 @@
+# Kestrova.exe and its release package.
+
+# The one name-server address that "Apply" writes into every camera's three
+# name-server fields.
+set(DEFAULT_NAME_SERVER "8.8.8.8" CACHE STRING "IPv4 name-server address sent by Apply")
+if(NOT DEFAULT_NAME_SERVER MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "DEFAULT_NAME_SERVER must be a dotted IPv4 address: ${DEFAULT_NAME_SERVER}")
+endif()
+foreach(part 1 2 3 4)
+    if(CMAKE_MATCH_${part} GREATER 255)
+        message(FATAL_ERROR "DEFAULT_NAME_SERVER component out of range: ${DEFAULT_NAME_SERVER}")
+    endif()
+    set(KESTROVA_DNS_${part} ${CMAKE_MATCH_${part}})
+endforeach()
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    set(KESTROVA_MANIFEST_ARCH x86)
+    set(KESTROVA_PACKAGE_ARCH win32)
+else()
+    set(KESTROVA_MANIFEST_ARCH amd64)
+    set(KESTROVA_PACKAGE_ARCH win64)
+endif()
+configure_file(res/kestrova.manifest.in ${CMAKE_BINARY_DIR}/generated/kestrova.manifest @ONLY)
+configure_file(res/kestrova_version.h.in ${CMAKE_BINARY_DIR}/generated/kestrova_version.h @ONLY)
+
+# The program's own pieces, shared by the executable and the in-process tests.
+add_library(kfinder STATIC
+    ipscanview.cpp
+    mainfrm.cpp
+    aboutdlg.cpp
+)
+target_include_directories(kfinder PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_compile_definitions(kfinder PUBLIC
+    KESTROVA_DNS_1=${KESTROVA_DNS_1} KESTROVA_DNS_2=${KESTROVA_DNS_2}
+    KESTROVA_DNS_3=${KESTROVA_DNS_3} KESTROVA_DNS_4=${KESTROVA_DNS_4})
+target_link_libraries(kfinder PUBLIC kscanner kmaskedit kwkit comctl32 ole32 oleaut32 uuid shell32)
+
+# The resources go into a small object library so that test programs can carry
+# the very same dialogs.
+add_library(kresources OBJECT Kestrova.rc)
+target_include_directories(kresources PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+set_source_files_properties(Kestrova.rc PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/res/Kestrova.ico;${CMAKE_BINARY_DIR}/generated/kestrova.manifest")
+
+add_executable(Kestrova WIN32 Kestrova.cpp $<TARGET_OBJECTS:kresources>)
+target_link_libraries(Kestrova PRIVATE kfinder)
+set_target_properties(Kestrova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# Release package: Kestrova-<version>-<arch>.zip with the program, the driver
+# library, the README and the licence.
+set(KESTROVA_PACKAGE_NAME Kestrova-${PROJECT_VERSION}-${KESTROVA_PACKAGE_ARCH})
+set(KESTROVA_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package/${KESTROVA_PACKAGE_NAME})
+set(KESTROVA_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/package/${KESTROVA_PACKAGE_NAME}.zip)
+add_custom_command(
+    OUTPUT ${KESTROVA_PACKAGE_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${KESTROVA_PACKAGE_DIR} ${KESTROVA_PACKAGE_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTROVA_PACKAGE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrova> $<TARGET_FILE:W32N55>
+            ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${KESTROVA_PACKAGE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package
+            ${CMAKE_COMMAND} -E tar cf ${KESTROVA_PACKAGE_NAME}.zip --format=zip ${KESTROVA_PACKAGE_NAME}
+    DEPENDS Kestrova W32N55 ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+    COMMENT "Packaging ${KESTROVA_PACKAGE_NAME}.zip"
+    VERBATIM)
+add_custom_target(package_zip ALL DEPENDS ${KESTROVA_PACKAGE_ZIP})
