@@ -1,0 +1,74 @@
+// The message loop of a user-interface thread, with the two hooks the
+// application shell needs: message filters, offered every message before it
+// is translated and dispatched (the last registered first), and idle
+// handlers, called while the queue is empty.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+class IMessageLoopFilter {
+public:
+    // TRUE when the filter consumed the message.
+    virtual BOOL PreTranslateMessage(MSG* pMsg) = 0;
+
+protected:
+    ~IMessageLoopFilter() = default;
+};
+
+class IIdleHandler {
+public:
+    // TRUE to be called again before the loop waits for the next message.
+    virtual BOOL OnIdle() = 0;
+
+protected:
+    ~IIdleHandler() = default;
+};
+
+class CMessageLoop {
+public:
+    BOOL AddMessageFilter(IMessageLoopFilter* pFilter);
+    BOOL RemoveMessageFilter(IMessageLoopFilter* pFilter);
+    BOOL AddIdleHandler(IIdleHandler* pHandler);
+    BOOL RemoveIdleHandler(IIdleHandler* pHandler);
+
+    // Runs until WM_QUIT and returns its wParam.
+    int Run();
+
+    // Offers the message to the filters, the last registered first.
+    BOOL PreTranslateMessage(MSG* pMsg);
+    // Calls every idle handler; TRUE when one asked to be called again.
+    BOOL OnIdle();
+
+private:
+    std::vector<IMessageLoopFilter*> m_filters;
+    std::vector<IIdleHandler*> m_idleHandlers;
+};
+
+// The process-wide application module: the instance handle and the message
+// loops of the user-interface threads, by thread id.
+class CAppModule {
+public:
+    HRESULT Init(HINSTANCE hInstance);
+    void Term();
+
+    HINSTANCE GetModuleInstance() const { return m_hInstance; }
+
+    BOOL AddMessageLoop(CMessageLoop* pLoop);
+    BOOL RemoveMessageLoop();
+    // The loop registered by the calling thread, or null.
+    CMessageLoop* GetMessageLoop(DWORD dwThreadId = ::GetCurrentThreadId()) const;
+
+private:
+    struct LOOP_ENTRY {
+        DWORD dwThreadId;
+        CMessageLoop* pLoop;
+    };
+    HINSTANCE m_hInstance = nullptr;
+    std::vector<LOOP_ENTRY> m_loops;
+    mutable CRITICAL_SECTION m_lock;
+    bool m_bInitialised = false;
+};
+
+extern CAppModule g_appModule;
