@@ -1,0 +1,188 @@
+#include "camerasimulator.h"
+
+#include <cstring>
+
+namespace {
+
+const int SET_NAME_OFFSET = 57;
+const int SET_USER_OFFSET = 90;
+const int SET_PASSWORD_OFFSET = 123;
+const int WLAN_SSID_OFFSET = 20;
+const int WLAN_KEY_OFFSET = 53;
+
+// Copies at most nMaxChars bytes, stopping at the first zero, and pads with zeros.
+void TakeText(char* pDest, size_t nCapacity, const unsigned char* pSrc, size_t nMaxChars)
+{
+    std::memset(pDest, 0, nCapacity);
+    for (size_t i = 0; i < nMaxChars && i + 1 < nCapacity && pSrc[i] != 0; ++i)
+        pDest[i] = static_cast<char>(pSrc[i]);
+}
+
+}  // namespace
+
+CCameraSimulator::CCameraSimulator(const SimSegment& segment, const SimBehaviour& behaviour)
+    : m_segment(segment), m_behaviour(behaviour), m_nAppliedSets(0)
+{
+    for (size_t i = 0; i < m_segment.cameras.size(); ++i)
+        m_cameraIndex.emplace(MacKey(m_segment.cameras[i].record.mac), static_cast<int>(i));
+}
+
+int CCameraSimulator::FindCamera(const unsigned char* pMac) const
+{
+    auto it = m_cameraIndex.find(MacKey(pMac));
+    return it == m_cameraIndex.end() ? -1 : it->second;
+}
+
+void CCameraSimulator::HandleFrame(int nLength, const unsigned char* pFrame, FrameResult* pResult)
+{
+    *pResult = FrameResult();
+    if (nLength < MIN_PROTOCOL_FRAME) {
+        pResult->note = "too short";
+        return;
+    }
+    // Our own replies come back on a shared segment; they are never requests.
+    if (FindCamera(pFrame + 6) >= 0) {
+        pResult->outcome = OUTCOME_OWN_FRAME;
+        pResult->note = "from one of our cameras";
+        return;
+    }
+    if (pFrame[12] != FRAME_TYPE_0 || pFrame[13] != FRAME_TYPE_1) {
+        pResult->note = "not a protocol frame";
+        return;
+    }
+    if (nLength <= OPCODE_OFFSET) {
+        pResult->note = "no opcode";
+        return;
+    }
+    unsigned char op = pFrame[OPCODE_OFFSET];
+    if (op == OP_DISCOVER)
+        AnswerDiscovery(pFrame + 6, pResult);
+    else if (op == OP_SCAN_AP)
+        AnswerAccessPointScan(pFrame + 6, pResult);
+    else if (IsSetNetworkOpcode(op) || op == OP_INVALID_SET_NETWORK)
+        ApplySetNetwork(nLength, pFrame, pResult);
+    else if (op == OP_SET_WLAN)
+        ApplySetWireless(nLength, pFrame, pResult);
+    else
+        pResult->note = "not a request";
+}
+
+void CCameraSimulator::AddReply(const Frame& frame, std::vector<Frame>* pFrames) const
+{
+    pFrames->push_back(frame);
+    if (m_behaviour.bDuplicates)
+        pFrames->push_back(frame);
+}
+
+void CCameraSimulator::FinishBurst(BurstKind kind, const std::vector<Frame>& valid, const unsigned char* pRequester,
+                                   FrameResult* pResult) const
+{
+    std::vector<Frame> frames;
+    frames.reserve(valid.size() * 2 + 32);
+    for (size_t i = 0; i < valid.size(); ++i) {
+        AddReply(valid[i], &frames);
+        // Malformed frames go right behind the first reply, so they arrive in
+        // the middle of the burst.
+        if (i == 0 && m_behaviour.bMalformed) {
+            std::vector<Frame> malformed = BuildMalformedFrames(kind, &valid[0], pRequester);
+            frames.insert(frames.end(), malformed.begin(), malformed.end());
+        }
+    }
+    if (valid.empty() && m_behaviour.bMalformed)
+        frames = BuildMalformedFrames(kind, nullptr, pRequester);
+    if (m_behaviour.nFlood > 0)
+        pResult->replies = InterleaveFlood(frames, m_behaviour.nFlood, pRequester);
+    else
+        pResult->replies.swap(frames);
+}
+
+void CCameraSimulator::AnswerDiscovery(const unsigned char* pRequester, FrameResult* pResult) const
+{
+    std::vector<Frame> valid;
+    valid.reserve(m_segment.cameras.size());
+    for (const SimCamera& camera : m_segment.cameras)
+        valid.push_back(BuildDiscoveryReply(camera, pRequester));
+    // Cameras that changed their address answer a second time, after everyone.
+    for (const SimCamera& camera : m_segment.cameras) {
+        if (camera.hasAltIp)
+            valid.push_back(BuildDiscoveryReply(camera, pRequester, camera.altIp));
+    }
+    pResult->outcome = OUTCOME_DISCOVERY;
+    FinishBurst(BURST_DISCOVERY, valid, pRequester, pResult);
+}
+
+void CCameraSimulator::AnswerAccessPointScan(const unsigned char* pRequester, FrameResult* pResult) const
+{
+    std::vector<Frame> valid;
+    for (const SimCamera& camera : m_segment.cameras) {
+        if (camera.record.wifiCapability != 0)
+            valid.push_back(BuildAccessPointList(m_segment, camera, pRequester));
+    }
+    pResult->outcome = OUTCOME_ACCESS_POINTS;
+    FinishBurst(BURST_ACCESS_POINTS, valid, pRequester, pResult);
+}
+
+int CCameraSimulator::AddressedCamera(int nLength, const unsigned char* pFrame, int nMinLength,
+                                      FrameResult* pResult) const
+{
+    int nCamera = FindCamera(pFrame);
+    if (nCamera < 0) {
+        pResult->note = "not addressed to one of our cameras";
+        return -1;
+    }
+    // A cut request would wipe the fields it lacks; a camera does not guess.
+    if (nLength < nMinLength) {
+        pResult->note = "request shorter than " + std::to_string(nMinLength) + " bytes";
+        return -1;
+    }
+    return nCamera;
+}
+
+void CCameraSimulator::ApplySetNetwork(int nLength, const unsigned char* pFrame, FrameResult* pResult)
+{
+    int nCamera = AddressedCamera(nLength, pFrame, SCAN_PACKET_SIZE, pResult);
+    if (nCamera < 0)
+        return;
+    SimCamera& camera = m_segment.cameras[static_cast<size_t>(nCamera)];
+    CameraRecord& r = camera.record;
+    unsigned char* addresses[] = {r.ip, r.netMask, r.gateway, r.dns1, r.dns2, r.dns3};
+    for (int i = 0; i < 6; ++i)
+        std::memcpy(addresses[i], pFrame + 18 + 4 * i, 4);
+    r.port1 = pFrame[42] | (pFrame[43] << 8);
+    r.port2 = pFrame[44] | (pFrame[45] << 8);
+    // Byte 46 (wireless capability) describes hardware and is not taken over.
+    TakeText(r.cameraName, sizeof(r.cameraName), pFrame + SET_NAME_OFFSET, TEXT_FIELD_SIZE - 1);
+    TakeText(r.userName, sizeof(r.userName), pFrame + SET_USER_OFFSET, TEXT_FIELD_SIZE - 1);
+    TakeText(r.password, sizeof(r.password), pFrame + SET_PASSWORD_OFFSET, TEXT_FIELD_SIZE - 1);
+
+    unsigned char op = pFrame[OPCODE_OFFSET];
+    if (op == OP_INVALID_SET_NETWORK) {
+        // No interface/addressing pair: the fields are taken, the mode stays.
+        pResult->note = "status kept";
+    } else {
+        int code = op >> 4;
+        r.currentStatus = static_cast<unsigned char>(StatusOfMode(code / 3 + 1, code % 3 + 1));
+        pResult->note = "status " + std::to_string(r.currentStatus);
+    }
+    ++m_nAppliedSets;
+    pResult->outcome = OUTCOME_SET_NETWORK;
+    pResult->nCamera = nCamera;
+    AddReply(BuildSetReply(camera, pFrame + 6), &pResult->replies);
+}
+
+void CCameraSimulator::ApplySetWireless(int nLength, const unsigned char* pFrame, FrameResult* pResult)
+{
+    int nCamera = AddressedCamera(nLength, pFrame, WLAN_PACKET_SIZE, pResult);
+    if (nCamera < 0)
+        return;
+    SimCamera& camera = m_segment.cameras[static_cast<size_t>(nCamera)];
+    camera.wlanType = pFrame[18];
+    camera.wlanEncryption = pFrame[19];
+    TakeText(camera.wlanSsid, sizeof(camera.wlanSsid), pFrame + WLAN_SSID_OFFSET, SSID_FIELD_SIZE - 1);
+    TakeText(camera.wlanKey, sizeof(camera.wlanKey), pFrame + WLAN_KEY_OFFSET, KEY_FIELD_SIZE);
+    ++m_nAppliedSets;
+    pResult->outcome = OUTCOME_SET_WIRELESS;
+    pResult->nCamera = nCamera;
+    pResult->note = "wireless settings stored";
+    AddReply(BuildSetReply(camera, pFrame + 6), &pResult->replies);
+}

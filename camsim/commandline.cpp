@@ -1,0 +1,113 @@
+#include "commandline.h"
+
+#include "simsegment.h"
+
+#include <cstring>
+
+const char* const USAGE_TEXT =
+    "usage: camsim --iface IF [--count N | --cameras FILE] [--seed S]\n"
+    "              [--dump FILE] [--ready FILE] [--log FILE]\n"
+    "              [--duplicates] [--changed-ip K] [--malformed] [--flood N] [--gap-us U]\n"
+    "       camsim --print-cameras [--count N | --cameras FILE] [--seed S] [--changed-ip K]\n"
+    "Plays a segment of cameras on interface IF. See camsim/README.md.\n";
+
+namespace {
+
+bool ParseUnsigned(const char* psz, uint64_t nMax, uint64_t* pValue)
+{
+    if (*psz == '\0' || std::strlen(psz) > 20)
+        return false;
+    uint64_t value = 0;
+    for (const char* p = psz; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        uint64_t digit = static_cast<uint64_t>(*p - '0');
+        if (value > (nMax - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    *pValue = value;
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, SimConfig* pConfig, std::string* pError)
+{
+    *pConfig = SimConfig();
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        auto flag = [&](bool* pFlag) { *pFlag = true; };
+        auto text = [&](std::string* pText) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                *pError = option + " needs a value";
+                return false;
+            }
+            *pText = argv[++i];
+            return true;
+        };
+        auto number = [&](uint64_t nMin, uint64_t nMax, uint64_t* pValue) {
+            std::string value;
+            if (!text(&value))
+                return false;
+            if (!ParseUnsigned(value.c_str(), nMax, pValue) || *pValue < nMin) {
+                *pError = option + ": expected a whole number from " + std::to_string(nMin) + " to " +
+                          std::to_string(nMax) + ", got \"" + value + "\"";
+                return false;
+            }
+            return true;
+        };
+        uint64_t value = 0;
+        bool bOk = true;
+        if (option == "--iface") {
+            bOk = text(&pConfig->iface);
+        } else if (option == "--count") {
+            bOk = number(1, MAX_SIM_CAMERAS, &value);
+            pConfig->nCount = static_cast<int>(value);
+            pConfig->bCountGiven = true;
+        } else if (option == "--seed") {
+            bOk = number(0, UINT64_MAX, &pConfig->seed);
+        } else if (option == "--cameras") {
+            bOk = text(&pConfig->camerasFile);
+        } else if (option == "--dump") {
+            bOk = text(&pConfig->dumpFile);
+        } else if (option == "--ready") {
+            bOk = text(&pConfig->readyFile);
+        } else if (option == "--log") {
+            bOk = text(&pConfig->logFile);
+        } else if (option == "--duplicates") {
+            flag(&pConfig->bDuplicates);
+        } else if (option == "--changed-ip") {
+            bOk = number(0, MAX_SIM_CAMERAS, &value);
+            pConfig->nChangedIp = static_cast<int>(value);
+        } else if (option == "--malformed") {
+            flag(&pConfig->bMalformed);
+        } else if (option == "--flood") {
+            bOk = number(0, 10000000, &value);
+            pConfig->nFlood = static_cast<int>(value);
+        } else if (option == "--gap-us") {
+            bOk = number(0, 10000000, &value);
+            pConfig->nGapUs = static_cast<int>(value);
+        } else if (option == "--print-cameras") {
+            flag(&pConfig->bPrintCameras);
+        } else if (option == "--help" || option == "-h") {
+            flag(&pConfig->bHelp);
+        } else {
+            *pError = "unknown option " + option;
+            return false;
+        }
+        if (!bOk)
+            return false;
+    }
+    if (pConfig->bHelp)
+        return true;
+    if (pConfig->bCountGiven && !pConfig->camerasFile.empty()) {
+        *pError = "--count and --cameras exclude each other";
+        return false;
+    }
+    if (pConfig->iface.empty() && !pConfig->bPrintCameras) {
+        *pError = "--iface is required";
+        return false;
+    }
+    return true;
+}

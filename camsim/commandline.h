@@ -1,0 +1,29 @@
+// The simulator's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SimConfig {
+    std::string iface;
+    int nCount = 10;
+    bool bCountGiven = false;
+    uint64_t seed = 1;
+    std::string camerasFile;
+    std::string dumpFile;
+    std::string readyFile;
+    std::string logFile;
+    bool bDuplicates = false;
+    int nChangedIp = 0;
+    bool bMalformed = false;
+    int nFlood = 0;
+    int nGapUs = 0;
+    bool bPrintCameras = false;  // write the camera file to standard output and exit
+    bool bHelp = false;
+};
+
+// False with a message for an unknown option, a missing or malformed value,
+// or options that do not go together.
+bool ParseCommandLine(int argc, const char* const* argv, SimConfig* pConfig, std::string* pError);
+
+extern const char* const USAGE_TEXT;

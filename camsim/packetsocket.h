@@ -1,0 +1,44 @@
+// A raw AF_PACKET socket bound to one interface: receives every frame that
+// arrives there (the interface is put in promiscuous mode for the socket's
+// lifetime, since the cameras' addresses are not the interface's own) and
+// sends whole Ethernet frames as given.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CPacketSocket {
+public:
+    CPacketSocket() : m_fd(-1) {}
+    ~CPacketSocket();
+    CPacketSocket(const CPacketSocket&) = delete;
+    CPacketSocket& operator=(const CPacketSocket&) = delete;
+
+    bool Open(const std::string& iface, std::string* pError);
+    int GetDescriptor() const { return m_fd; }
+
+    // One received frame without blocking: 1 with *pLength set (the frame's
+    // real length; at most nCapacity bytes are stored), 0 when none is waiting,
+    // -1 on error. Frames this host sent are skipped.
+    int Receive(unsigned char* pBuffer, int nCapacity, int* pLength);
+    // Blocks while the socket's send buffer is full.
+    bool Send(const unsigned char* pFrame, int nLength);
+
+private:
+    int m_fd;
+};
+
+struct BurstStats {
+    int nFrames = 0;
+    long long nBytes = 0;
+    int nFailed = 0;
+    long long nDurationNs = 0;  // first send to last send returned
+    bool bInterrupted = false;
+};
+
+// Sends frames back to back, or nGapUs microseconds apart (measured from the
+// start of the burst, so the gaps do not drift). bStop is asked between
+// frames; a true answer ends the burst early.
+BurstStats SendBurst(CPacketSocket& socket, const std::vector<std::vector<unsigned char>>& frames, int nGapUs,
+                     const std::function<bool()>& bStop);

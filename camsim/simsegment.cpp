@@ -1,0 +1,56 @@
+#include "simsegment.h"
+
+#include <cstring>
+
+SimCamera EmptySimCamera()
+{
+    SimCamera camera;
+    std::memset(&camera.record, 0, sizeof(camera.record));
+    camera.wlanType = 0;
+    camera.wlanEncryption = 0;
+    std::memset(camera.wlanSsid, 0, sizeof(camera.wlanSsid));
+    std::memset(camera.wlanKey, 0, sizeof(camera.wlanKey));
+    camera.hasAltIp = false;
+    std::memset(camera.altIp, 0, sizeof(camera.altIp));
+    return camera;
+}
+
+int StatusOfMode(int interfaceType, int addressMode)
+{
+    static const int statuses[2][3] = {
+        {STATUS_ETHERNET_MANUAL, STATUS_ETHERNET_DHCP, STATUS_ETHERNET_PPPOE},
+        {STATUS_WIRELESS_MANUAL, STATUS_WIRELESS_DHCP, STATUS_WIRELESS_PPPOE},
+    };
+    if (interfaceType < 1 || interfaceType > 2 || addressMode < 1 || addressMode > 3)
+        return 0;
+    return statuses[interfaceType - 1][addressMode - 1];
+}
+
+bool IsWirelessStatus(int status)
+{
+    return status == STATUS_WIRELESS_MANUAL || status == STATUS_WIRELESS_DHCP || status == STATUS_WIRELESS_PPPOE;
+}
+
+uint64_t MacKey(const unsigned char* pMac)
+{
+    uint64_t key = 0;
+    for (int i = 0; i < 6; ++i)
+        key = (key << 8) | pMac[i];
+    return key;
+}
+
+int AssignChangedAddresses(SimSegment* pSegment, int nCameras)
+{
+    int nAssigned = 0;
+    for (SimCamera& camera : pSegment->cameras) {
+        if (nAssigned >= nCameras)
+            break;
+        if (camera.hasAltIp)
+            continue;
+        std::memcpy(camera.altIp, camera.record.ip, 4);
+        camera.altIp[3] ^= 0x80;
+        camera.hasAltIp = true;
+        ++nAssigned;
+    }
+    return nAssigned;
+}
