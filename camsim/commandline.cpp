@@ -83,7 +83,8 @@ bool ParseCommandLine(int argc, const char* const* argv, SimConfig* pConfig, std
         } else if (option == "--malformed") {
             flag(&pConfig->bMalformed);
         } else if (option == "--flood") {
-            bOk = number(0, 10000000, &value);
+            // Each burst is built in memory before it is sent.
+            bOk = number(0, 1000000, &value);
             pConfig->nFlood = static_cast<int>(value);
         } else if (option == "--gap-us") {
             bOk = number(0, 10000000, &value);

@@ -19,6 +19,8 @@ namespace {
 
 // Bursts of thousands of replies go out while requests may still arrive.
 const int SOCKET_BUFFER_BYTES = 16 * 1024 * 1024;
+// Asking for a stop costs a system call: not before every frame of a burst.
+const size_t STOP_CHECK_INTERVAL = 64;
 
 long long NowNs()
 {
@@ -132,7 +134,7 @@ BurstStats SendBurst(CPacketSocket& socket, const std::vector<std::vector<unsign
     BurstStats stats;
     long long start = NowNs();
     for (size_t i = 0; i < frames.size(); ++i) {
-        if (bStop && bStop()) {
+        if (i % STOP_CHECK_INTERVAL == 0 && bStop && bStop()) {
             stats.bInterrupted = true;
             break;
         }

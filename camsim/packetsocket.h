@@ -38,7 +38,7 @@ struct BurstStats {
 };
 
 // Sends frames back to back, or nGapUs microseconds apart (measured from the
-// start of the burst, so the gaps do not drift). bStop is asked between
+// start of the burst, so the gaps do not drift). bStop is asked every few
 // frames; a true answer ends the burst early.
 BurstStats SendBurst(CPacketSocket& socket, const std::vector<std::vector<unsigned char>>& frames, int nGapUs,
                      const std::function<bool()>& bStop);

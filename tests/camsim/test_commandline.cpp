@@ -19,7 +19,7 @@ TEST(CommandLine, EveryOption)
     std::string error;
     ASSERT_TRUE(Parse({"--iface", "kv1-x", "--count", "5000", "--seed", "18446744073709551615", "--dump", "d.txt",
                        "--ready", "r.txt", "--log", "l.txt", "--duplicates", "--changed-ip", "3", "--malformed",
-                       "--flood", "100000", "--gap-us", "250"},
+                       "--flood", "1000000", "--gap-us", "250"},
                       &config, &error))
         << error;
     EXPECT_EQ("kv1-x", config.iface);
@@ -31,7 +31,7 @@ TEST(CommandLine, EveryOption)
     EXPECT_TRUE(config.bDuplicates);
     EXPECT_EQ(3, config.nChangedIp);
     EXPECT_TRUE(config.bMalformed);
-    EXPECT_EQ(100000, config.nFlood);
+    EXPECT_EQ(1000000, config.nFlood);
     EXPECT_EQ(250, config.nGapUs);
 }
 
@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--iface", "x", "--seed", "18446744073709551616"}, "--seed"},
                       BadLine{{"--iface", "x", "--count", "4", "--cameras", "c"}, "exclude each other"},
                       BadLine{{"--iface", "x", "--verbose"}, "unknown option --verbose"},
+                      BadLine{{"--iface", "x", "--flood", "1000001"}, "--flood"},
                       BadLine{{"--iface", "x", "--gap-us"}, "--gap-us needs a value"}));
 
 }  // namespace

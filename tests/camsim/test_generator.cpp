@@ -22,10 +22,11 @@ TEST(Generator, SameSeedSameCamerasOtherSeedOtherCameras)
 TEST(Generator, SmallerCountIsAPrefixOfTheCameras)
 {
     SimSegment small, large;
-    GenerateSegment(1, 9, &small);
+    GenerateSegment(5, 9, &small);
     GenerateSegment(20, 9, &large);
-    ASSERT_EQ(1u, small.cameras.size());
-    EXPECT_EQ(0, std::memcmp(small.cameras[0].record.mac, large.cameras[0].record.mac, 6));
+    ASSERT_EQ(5u, small.cameras.size());
+    for (size_t i = 0; i < small.cameras.size(); ++i)
+        EXPECT_EQ(FormatCameraLine(large, large.cameras[i]), FormatCameraLine(small, small.cameras[i]));
 }
 
 TEST(Generator, FiveThousandCamerasAreUniqueAndVaried)
