@@ -134,7 +134,8 @@ BurstStats SendBurst(CPacketSocket& socket, const std::vector<std::vector<unsign
     BurstStats stats;
     long long start = NowNs();
     for (size_t i = 0; i < frames.size(); ++i) {
-        if (i % STOP_CHECK_INTERVAL == 0 && bStop && bStop()) {
+        // Spaced-out frames are slow anyway: ask before each of them.
+        if ((nGapUs > 0 || i % STOP_CHECK_INTERVAL == 0) && bStop && bStop()) {
             stats.bInterrupted = true;
             break;
         }

@@ -65,13 +65,14 @@ start_sim() {
     [ -f "$work/dump.txt" ] || fail "no dump before ready"
 }
 
+# stop_sim [SIGNAL]: TERM unless named.
 stop_sim() {
     before=$(dump_seq)
-    kill -TERM "$sim_pid"
+    kill -"${1:-TERM}" "$sim_pid"
     wait "$sim_pid"
     rc=$?
     sim_pid=""
-    [ "$rc" = 0 ] || fail "simulator exited with $rc on SIGTERM"
+    [ "$rc" = 0 ] || fail "simulator exited with $rc on SIG${1:-TERM}"
     [ "$(dump_seq)" -gt "$before" ] || fail "no dump written at exit"
     grep -q "^ready$" "$work/sim.out" || fail "simulator did not print ready"
 }
@@ -137,6 +138,18 @@ client scan-ap
 # Three replies 20 ms apart take at least 40 ms on the wire.
 us=$(sed -n 's/.*tx discovery burst frames=3 .* wire_us=\([0-9]*\).*/\1/p' "$work/sim.log" | head -n 1)
 [ -n "$us" ] && [ "$us" -ge 40000 ] || fail "gap not kept: burst took ${us:-?} us"
-stop_sim
+stop_sim INT
+
+# --- A stop signal cuts a long burst short (30 replies 0.5 s apart).
+start_sim --count 30 --gap-us 500000
+client send-discover
+wait_until 20 'grep -q "op=01 discover" "$work/sim.log"' || fail "discovery request not logged"
+kill -TERM "$sim_pid"
+wait_until 10 '! kill -0 "$sim_pid" 2>/dev/null' || fail "simulator still sending 10 s after SIGTERM"
+wait "$sim_pid"
+rc=$?
+sim_pid=""
+[ "$rc" = 0 ] || fail "simulator exited with $rc after an interrupted burst"
+grep -q "tx discovery burst .* interrupted" "$work/sim.log" || fail "interrupted burst not logged"
 
 echo "camsim_wire: all passed"

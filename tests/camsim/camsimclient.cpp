@@ -5,7 +5,8 @@
 //
 //   camsim_client --iface IF --dump FILE [--duplicates] [--malformed] [--flood N] COMMAND
 //   COMMAND: discover | scan-ap | set-network INDEX INTERFACE MODE |
-//            set-wireless INDEX TYPE ENCRYPTION SSID KEY | foreign-set
+//            set-wireless INDEX TYPE ENCRYPTION SSID KEY | foreign-set |
+//            send-discover (sends the request and checks nothing)
 #include "camerasimulator.h"
 #include "packetsocket.h"
 #include "scannermodel.h"
@@ -131,6 +132,8 @@ public:
             return SetWireless(Arg(1), Arg(2), Arg(3), m_options.command[4], m_options.command[5]);
         if (verb == "foreign-set" && nArgs == 0)
             return ForeignSet();
+        if (verb == "send-discover" && nArgs == 0)
+            return SendOnly(Request(OP_DISCOVER));
         return Fail("unknown command or wrong arguments: " + verb);
     }
 
@@ -322,6 +325,14 @@ private:
         });
     }
 
+    // Only sends, for tests that watch the simulator rather than the replies.
+    int SendOnly(const std::vector<unsigned char>& request)
+    {
+        if (!m_socket.Send(request.data(), static_cast<int>(request.size())))
+            return Fail("send failed");
+        return 0;
+    }
+
     // Set requests for an address no camera has: no answer, no change.
     int ForeignSet()
     {
@@ -433,7 +444,7 @@ int main(int argc, char** argv)
     }
     if (options.iface.empty() || options.dumpFile.empty() || options.command.empty()) {
         std::fprintf(stderr, "usage: camsim_client --iface IF --dump FILE [--duplicates] [--malformed] [--flood N] "
-                             "discover|scan-ap|set-network I IF MODE|set-wireless I TYPE ENC SSID KEY|foreign-set\n");
+                             "discover|scan-ap|set-network I IF MODE|set-wireless I TYPE ENC SSID KEY|foreign-set|send-discover\n");
         return 2;
     }
     return CWireClient(options).Run();
