@@ -1,0 +1,114 @@
+// The finder view: the child dialog that is the whole user interface. It owns
+// the camera scanner and the four address fields, lists the cameras and
+// access points that answer, and sends the settings the user types.
+//
+// The scanner reports on its worker thread. The worker never waits for this
+// window: it marks which list changed, queues frame-log lines and posts one
+// notification; the user-interface thread then brings the lists up to date
+// from the records. A burst of replies therefore causes few list updates,
+// and stopping the worker never waits on a callback that waits on the window.
+#pragma once
+
+#include "camerascanner.h"
+#include "dialogobject.h"
+#include "resource.h"
+#include "scanfedit.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+
+// Sent to the view's direct child that holds the keyboard focus, with the
+// loop's message record, so the child can take a key before the dialog
+// manager does.
+const UINT WM_FORWARDMSG = 0x037F;
+
+// Posted by the worker when a list or the frame log has something new.
+const UINT WM_SCAN_CHANGED = WM_APP + 1;
+
+const COLORREF CLR_FIELD_GREY = 0xC8C8C8;
+const COLORREF CLR_FIELD_BLACK = 0;
+
+// The hidden frame log keeps only this many of the newest lines.
+const int FRAME_LOG_LIMIT = 1000;
+// Rows added to a list per pass of the user-interface thread, so that a
+// burst of thousands of cameras never holds the window still for long.
+const int LIST_ROWS_PER_PASS = 200;
+
+class CIPScanView : public CDialogObject, public IScanListener {
+public:
+    enum { IDD = IDD_IPSCAN_FORM };
+
+    CIPScanView();
+    ~CIPScanView() override;
+
+    BOOL PreTranslateMessage(MSG* pMsg);
+    void FillAdapterCombo();
+    void CheckRadio(int nId);
+
+    // Scanner callbacks, on the worker thread.
+    void OnFrameReceived(int nLength, const unsigned char* pFrame) override;
+    void OnScanReply() override;
+    void OnSetReply() override;
+
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
+
+    CCameraScanner m_scanner;
+    CScanfEdit m_editMac;
+    CScanfEdit m_editIp;
+    CScanfEdit m_editNetMask;
+    CScanfEdit m_editGateway;
+
+protected:
+    // How the user is told something, and how a camera's page is opened.
+    // Tests derive from the view to observe both.
+    virtual void ShowMessage(const char* pszText);
+    virtual void OpenWebPage(const char* pszAddress);
+
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFindCamera(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnAdapterChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnManual(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDhcp(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnPppoe(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnScanAccessPoint(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSubmit(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCameraClick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnAccessPointDblClick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnAccessPointClick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnShowCamera(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnApply(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnScanChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnIgnoredCommand(UINT, WPARAM, LPARAM, BOOL&);
+
+private:
+    void EnableControls(const int* pIds, int nCount, BOOL bEnable);
+    void EnableSettings(BOOL bEnable);
+    void EnableWireless(BOOL bEnable);
+    void SetAddressColour(COLORREF clr);
+    void SetAddressFieldsEnabled(BOOL bEnable);
+    int SelectedRow(int nListId) const;
+    void ReadAddress(CScanfEdit& edit, unsigned char* pBytes);
+    void InsertColumns(int nListId, const char* const* pHeaders, const int* pWidths, int nCount);
+
+    void PostChange();
+    void UpdateCameraList();
+    void UpdateAccessPointList();
+    void FlushFrameLog();
+
+    // Set by the worker, taken by the user-interface thread.
+    std::atomic<bool> m_bCamerasChanged;
+    std::atomic<bool> m_bAccessPointsChanged;
+    std::atomic<bool> m_bChangePosted;
+    std::mutex m_logMutex;
+    std::deque<std::string> m_pendingLog;
+
+    // Camera and access-point rows on screen; rows i < count show record i.
+    int m_nCameraRows;
+    int m_nAccessPointRows;
+
+    // One-shot confirmation of a wireless change; nothing arms it.
+    std::atomic<bool> m_bConfirmSetReply;
+};

@@ -1,0 +1,153 @@
+// Which controls are enabled, and in which colour the address fields are
+// drawn, event by event.
+#include "finderharness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const int SETTINGS[] = {1011, 1012, 1013, 1014, 1015, 1041, 1042, 1043, 1047, 1048, 1049, 1058, 1077, 1078};
+const int WIRELESS[] = {1004, 1059, 1060, 1062, 1063, 1065, 1066, 1067, 1068,
+                        1069, 1070, 1071, 1072, 1073, 1074, 1075};
+const int ALWAYS_ENABLED[] = {1000, 1001, 1003};
+
+void ExpectAll(CFinderHarness& h, const int* pIds, size_t n, bool bEnabled, const char* pszWhen)
+{
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(h.Enabled(pIds[i]), bEnabled) << "control " << pIds[i] << " " << pszWhen;
+}
+
+template <size_t N>
+void ExpectAll(CFinderHarness& h, const int (&ids)[N], bool bEnabled, const char* pszWhen)
+{
+    ExpectAll(h, ids, N, bEnabled, pszWhen);
+}
+
+COLORREF AddressColour(CFinderHarness& h)
+{
+    COLORREF clr = h.View().m_editIp.GetTextColor();
+    EXPECT_EQ(h.View().m_editNetMask.GetTextColor(), clr);
+    EXPECT_EQ(h.View().m_editGateway.GetTextColor(), clr);
+    return clr;
+}
+
+}  // namespace
+
+TEST(Enabling, AfterStartEverythingButTheFinderIsOff)
+{
+    CFinderHarness h;
+    ExpectAll(h, SETTINGS, false, "at start");
+    ExpectAll(h, WIRELESS, false, "at start");
+    ExpectAll(h, ALWAYS_ENABLED, true, "at start");
+    EXPECT_FALSE(h.Enabled(1010)) << "the MAC field only shows";
+    EXPECT_EQ(AddressColour(h), CLR_FIELD_GREY);
+    EXPECT_EQ(h.View().m_editMac.GetTextColor(), CLR_FIELD_GREY);
+    EXPECT_EQ(h.Text(1075), "0");
+    for (int id : {1047, 1048, 1049, 1058, 1059, 1065, 1066, 1067, 1073})
+        EXPECT_FALSE(h.Checked(id)) << id;
+}
+
+TEST(Enabling, CameraClickFollowsWirelessCapability)
+{
+    CFinderHarness h;
+    h.Click(IDC_FIND_CAMERA);
+    h.DeliverCameras({DiscoveryReplyFrame(1, 1, 10, 1), DiscoveryReplyFrame(4, 2, 11, 0)}, 2);
+
+    h.ClickCamera(0);
+    ExpectAll(h, SETTINGS, true, "after a wireless camera");
+    ExpectAll(h, WIRELESS, true, "after a wireless camera");
+    EXPECT_EQ(AddressColour(h), CLR_FIELD_BLACK);
+    EXPECT_FALSE(h.Enabled(1010));
+
+    h.ClickCamera(1);  // status 4 (wireless DHCP) but no wireless interface
+    ExpectAll(h, SETTINGS, true, "after a wired camera");
+    ExpectAll(h, WIRELESS, false, "after a wired camera");
+    EXPECT_TRUE(h.Checked(1059)) << "Wireless is checked, and disabled";
+    EXPECT_TRUE(h.Checked(1048));
+    EXPECT_EQ(AddressColour(h), CLR_FIELD_BLACK) << "address fields are black whatever the addressing";
+
+    h.ClickCamera(-1);  // a click on the empty part of the list
+    ExpectAll(h, SETTINGS, true, "after a click on no row");
+    ExpectAll(h, WIRELESS, false, "after a click on no row");
+
+    h.Click(IDC_FIND_CAMERA);
+    ExpectAll(h, SETTINGS, false, "after Find");
+    ExpectAll(h, WIRELESS, false, "after Find");
+    EXPECT_EQ(AddressColour(h), CLR_FIELD_GREY);
+    EXPECT_EQ(h.Rows(IDC_CAMERA_LIST), 0);
+    int ip[4] = {0, 0, 0, 0};
+    h.View().m_editIp.GetValues(1, &ip[0], &ip[1], &ip[2], &ip[3]);
+    EXPECT_EQ(ip[3], 11) << "the fields keep the last camera's values";
+}
+
+TEST(Enabling, AddressingButtons)
+{
+    struct Case {
+        int nButton;
+        bool bAddress;
+        COLORREF clr;
+        bool bPppoe;
+    };
+    const Case cases[] = {
+        {IDC_ADDR_MANUAL, true, CLR_FIELD_BLACK, false},
+        {IDC_ADDR_DHCP, false, CLR_FIELD_GREY, false},
+        {IDC_ADDR_PPPOE, false, CLR_FIELD_GREY, true},
+        {IDC_ADDR_MANUAL, true, CLR_FIELD_BLACK, false},
+        {IDC_ADDR_MANUAL, true, CLR_FIELD_BLACK, false},  // clicking the checked button again
+    };
+    CFinderHarness h;
+    h.Click(IDC_FIND_CAMERA);
+    h.DeliverCameras({DiscoveryReplyFrame(5, 1, 10, 1)}, 1);
+    h.ClickCamera(0);
+    EXPECT_TRUE(h.Checked(1058));
+    EXPECT_TRUE(h.Checked(1049));
+    EXPECT_TRUE(h.Enabled(1042)) << "a click on a camera enables every settings field";
+    for (const Case& c : cases) {
+        h.Click(c.nButton);
+        EXPECT_TRUE(h.Checked(c.nButton));
+        for (int id : {1011, 1012, 1013})
+            EXPECT_EQ(h.Enabled(id), c.bAddress) << c.nButton << " field " << id;
+        EXPECT_EQ(AddressColour(h), c.clr) << c.nButton;
+        EXPECT_EQ(h.Enabled(1042), c.bPppoe) << c.nButton;
+        EXPECT_EQ(h.Enabled(1043), c.bPppoe) << c.nButton;
+        // Nothing else moves.
+        for (int id : {1014, 1015, 1041, 1047, 1048, 1049, 1058, 1077})
+            EXPECT_TRUE(h.Enabled(id)) << c.nButton << " control " << id;
+        EXPECT_TRUE(h.Enabled(1060)) << "the wireless set is unchanged";
+        EXPECT_TRUE(h.Checked(1058)) << "other groups are unchanged";
+    }
+}
+
+TEST(Enabling, EscapeDoesNothingAndEnterPressesTheFocusedButton)
+{
+    CFinderHarness h;
+    h.Click(IDC_FIND_CAMERA);
+    h.DeliverCameras({DiscoveryReplyFrame(1, 1, 10, 1)}, 1);
+    h.ClickCamera(0);
+
+    auto key = [&](HWND hFocus, WPARAM vk) {
+        ::SetFocus(hFocus);
+        MSG msg = {};
+        msg.hwnd = hFocus;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        msg.lParam = 1;
+        BOOL bTaken = h.View().PreTranslateMessage(&msg);
+        CFinderHarness::PumpPending();
+        return bTaken;
+    };
+
+    key(h.Item(1041), VK_ESCAPE);
+    EXPECT_TRUE(::IsWindow(h.View().m_hWnd));
+    EXPECT_TRUE(h.Enabled(1014)) << "Escape changes nothing";
+    EXPECT_EQ(h.Rows(IDC_CAMERA_LIST), 1);
+
+    key(h.Item(1041), VK_RETURN);
+    EXPECT_EQ(h.Rows(IDC_CAMERA_LIST), 1) << "Enter in an edit presses no button";
+    EXPECT_TRUE(h.View().m_messages.empty());
+
+    key(h.Item(IDC_FIND_CAMERA), VK_RETURN);
+    EXPECT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) == 0; }))
+        << "Enter presses the focused Find button";
+    EXPECT_FALSE(h.Enabled(1014));
+}
