@@ -25,7 +25,7 @@ void DescribeSetNetwork(const unsigned char* p, std::ostringstream& line)
     line << " set-network ip=" << FormatIpv4(p + 18) << " mask=" << FormatIpv4(p + 22)
          << " gateway=" << FormatIpv4(p + 26) << " dns=" << FormatIpv4(p + 30) << ',' << FormatIpv4(p + 34) << ','
          << FormatIpv4(p + 38) << " port1=" << (p[42] + 256 * p[43]) << " port2=" << (p[44] + 256 * p[45])
-         << " wifi=" << int(p[46]) << " name=" << TextAt(p, 57, 32) << " user=" << TextAt(p, 90, 32)
+         << " wifi=" << int(p[46]) << " name=" << TextAt(p, 57, 32) << " user=" << MASKED_SECRET
          << " password=" << MASKED_SECRET;
 }
 

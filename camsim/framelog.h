@@ -1,5 +1,5 @@
-// One log line describing a received frame. Passwords and wireless keys are
-// never written: they show as "***".
+// One log line describing a received frame. PPPoE user names and passwords
+// and wireless keys are never written: they show as "***".
 #pragma once
 
 #include <string>

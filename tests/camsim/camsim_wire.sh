@@ -105,10 +105,10 @@ wait_until 10 '[ "$(dump_seq)" -gt "$before" ]' || fail "no dump on SIGUSR1"
 
 grep -q "tx discovery burst frames=5000 " "$work/sim.log" || fail "no discovery burst line in the log"
 echo "camsim_wire: $(grep -m1 'tx discovery burst' "$work/sim.log" | sed 's/^\[[^]]*\] //')"
-grep -q "password=\*\*\*" "$work/sim.log" || fail "set-network not logged"
+grep -q "user=\*\*\* password=\*\*\*" "$work/sim.log" || fail "set-network not logged"
 grep -q "key=\*\*\*" "$work/sim.log" || fail "set-wireless not logged"
-if grep -q -e "PwSecret" -e "KeySecret" "$work/sim.log"; then
-    fail "a password or key is in the log in clear"
+if grep -q -e "PwSecret" -e "KeySecret" -e "dialer" "$work/sim.log"; then
+    fail "a user name, password or key is in the log in clear"
 fi
 stop_sim
 grep -q "^camera .* status=4 name=Set%20by%20test%2017 .* wlan_type=0 wlan_enc=6 ssid=$ssid32 key=$key64 " \

@@ -26,12 +26,13 @@ CameraRecord Request()
     return r;
 }
 
-TEST(FrameLog, SetNetworkShowsTheFieldsButMasksThePassword)
+TEST(FrameLog, SetNetworkShowsTheFieldsButMasksTheCredentials)
 {
     std::vector<unsigned char> frame = SetNetworkRequest(Request());
     std::string line = DescribeFrame(static_cast<int>(frame.size()), frame.data());
     EXPECT_EQ(std::string::npos, line.find(PASSWORD)) << line;
-    EXPECT_NE(std::string::npos, line.find("password=***")) << line;
+    EXPECT_EQ(std::string::npos, line.find("dialer")) << line;
+    EXPECT_NE(std::string::npos, line.find("user=*** password=***")) << line;
     EXPECT_NE(std::string::npos, line.find("op=53 set-network ip=10.0.0.7")) << line;
     EXPECT_NE(std::string::npos, line.find("port1=8080")) << line;
     EXPECT_NE(std::string::npos, line.find("name=Gate%20cam")) << line;
@@ -59,6 +60,7 @@ TEST(FrameLog, NoSecretInAnyPrefixOrOpcodeVariant)
                 std::string line = DescribeFrame(static_cast<int>(n), frame.data());
                 EXPECT_EQ(std::string::npos, line.find("Zq9")) << line;
                 EXPECT_EQ(std::string::npos, line.find("Kx7")) << line;
+                EXPECT_EQ(std::string::npos, line.find("dialer")) << line;
             }
         }
     }
