@@ -1,0 +1,162 @@
+// Field selection: clicks, Left and Right across fields and out to the
+// neighbouring controls, Tab, and the dialog manager's routing of keys.
+#include "uitest.h"
+
+#include <algorithm>
+
+namespace {
+const char IP_FORMAT[] = "%3d . %3d . %3d . %3d";
+
+TEST_F(CDialogTest, RightWalksTheFieldsThenLeavesForTheNextControl)
+{
+    Attach(IP_FORMAT);
+    ClickItem(m_edit, 0);
+    EXPECT_EQ(::GetFocus(), (HWND)m_edit);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 0);
+    const int EXPECTED[] = { 2, 4, 6 };
+    for (int iExpected : EXPECTED) {
+        SendKey(m_edit, VK_RIGHT);
+        EXPECT_EQ(m_edit.GetCurrentIndex(), iExpected);
+        EXPECT_EQ(::GetFocus(), (HWND)m_edit);
+    }
+    SendKey(m_edit, VK_RIGHT);
+    EXPECT_EQ(::GetFocus(), Item(IDC_AFTER));
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 6);
+}
+
+TEST_F(CDialogTest, LeftWalksBackThenLeavesForThePreviousControl)
+{
+    Attach(IP_FORMAT);
+    ClickItem(m_edit, 6);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 6);
+    const int EXPECTED[] = { 4, 2, 0 };
+    for (int iExpected : EXPECTED) {
+        SendKey(m_edit, VK_LEFT);
+        EXPECT_EQ(m_edit.GetCurrentIndex(), iExpected);
+    }
+    SendKey(m_edit, VK_LEFT);
+    EXPECT_EQ(::GetFocus(), Item(IDC_BEFORE));
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 0);
+}
+
+TEST_F(CDialogTest, AdjacentConversionsAreNeighbours)
+{
+    Attach("%d%d");
+    ClickItem(m_edit, 0);
+    SendKey(m_edit, VK_RIGHT);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 1);
+    SendKey(m_edit, VK_LEFT);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 0);
+}
+
+TEST_F(CDialogTest, ClickOnALiteralSelectsTheFieldToItsRight)
+{
+    Attach(IP_FORMAT);
+    ClickItem(m_edit, 3);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 4);
+    EXPECT_EQ(::GetFocus(), (HWND)m_edit);
+}
+
+TEST_F(CDialogTest, ClickOnATrailingLiteralPassesTheFocusOn)
+{
+    Attach("%d kB");
+    ClickItem(m_edit, 1);
+    EXPECT_EQ(::GetFocus(), Item(IDC_AFTER));
+    EXPECT_EQ(m_edit.GetCurrentIndex(), -1);
+}
+
+TEST_F(CDialogTest, ClickOutsideEveryFieldOnlyTakesTheFocus)
+{
+    Attach("%d . %d");
+    ClickItem(m_edit, 0);
+    ::SetFocus(Item(IDC_BEFORE));
+    RECT rcLast, rcClient;
+    ASSERT_TRUE(m_edit.GetItemRect(2, &rcLast));
+    ::GetClientRect(m_edit, &rcClient);
+    ASSERT_LT(rcLast.right + 5, rcClient.right);
+    POINT pt = { (rcLast.right + rcClient.right) / 2, (rcClient.top + rcClient.bottom) / 2 };
+    SendClick(m_edit, pt);
+    EXPECT_EQ(::GetFocus(), (HWND)m_edit);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 0);
+}
+
+TEST_F(CDialogTest, AfterSetFormatOnlyTabWorksUntilAFieldIsClicked)
+{
+    Attach(IP_FORMAT);
+    m_edit.SetValues(1, 1, 2, 3, 4);
+    ::SetFocus(m_edit);
+    SendKey(m_edit, VK_RIGHT);
+    SendKey(m_edit, VK_LEFT);
+    SendChars(m_edit, "9");
+    EXPECT_EQ(::GetFocus(), (HWND)m_edit);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), -1);
+    EXPECT_EQ(Value(0), 1);
+    SendKey(m_edit, VK_TAB);
+    Pump();
+    EXPECT_EQ(::GetFocus(), Item(IDC_AFTER));
+}
+
+TEST_F(CDialogTest, ShiftTabGoesToThePreviousControl)
+{
+    Attach(IP_FORMAT);
+    ::SetFocus(m_edit);
+    BYTE abKeys[256];
+    ASSERT_TRUE(::GetKeyboardState(abKeys));
+    BYTE abShift[256];
+    std::copy(abKeys, abKeys + 256, abShift);
+    abShift[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(abShift);
+    SendKey(m_edit, VK_TAB);
+    ::SetKeyboardState(abKeys);
+    Pump();
+    EXPECT_EQ(::GetFocus(), Item(IDC_BEFORE));
+}
+
+TEST_F(CDialogTest, TheDialogManagerPassesArrowsAndCharactersButKeepsTab)
+{
+    Attach(IP_FORMAT);
+    ClickItem(m_edit, 0);
+    ::PostMessageA(m_edit, WM_KEYDOWN, VK_RIGHT, 1);
+    Pump();
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 2);
+    ::PostMessageA(m_edit, WM_CHAR, '7', 1);
+    Pump();
+    EXPECT_EQ(Value(1), 7);
+    ::PostMessageA(m_edit, WM_KEYDOWN, VK_TAB, 1);
+    Pump();
+    EXPECT_EQ(::GetFocus(), Item(IDC_AFTER));
+}
+
+TEST_F(CDialogTest, EmptyFormatIgnoresKeysAndCharacters)
+{
+    Attach("");
+    ::SetFocus(m_edit);
+    SendKey(m_edit, VK_RIGHT);
+    SendChars(m_edit, "12");
+    EXPECT_EQ(::GetFocus(), (HWND)m_edit);
+    EXPECT_EQ(m_edit.GetItemCount(), 0);
+    EXPECT_EQ(m_edit.GetValues(1), 0);
+    EXPECT_EQ(m_edit.SetValues(1), 0);
+}
+
+TEST_F(CDialogTest, DestroyingTheDialogDeletesTheFieldsAndDetaches)
+{
+    Attach(IP_FORMAT);
+    ClickItem(m_edit, 0);
+    ::DestroyWindow(m_hDlg);
+    EXPECT_EQ(m_edit.m_hWnd, (HWND)0);
+    EXPECT_EQ(m_edit.GetItemCount(), 0);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), -1);
+    EXPECT_EQ(m_dialog.m_hWnd, (HWND)0);
+}
+
+TEST_F(CDialogTest, AnEditCanBeAttachedAgainAfterItsWindowIsGone)
+{
+    Attach("%d");
+    ::DestroyWindow(m_hDlg);
+    m_hDlg = m_dialog.CreateIndirect(GetTestTemplate(), GetTestHost(), 0);
+    ASSERT_NE(m_hDlg, (HWND)0);
+    Attach("%d / %d");
+    EXPECT_EQ(m_edit.GetValues(0), 2);
+}
+}
