@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -175,6 +176,11 @@ const NUMBER_CASE NUMBER_CASES[] = {
     { "%w", "=9;", 9, "9" },
 };
 
+void PrintTo(const NUMBER_CASE& c, std::ostream* pOut)
+{
+    *pOut << "\"" << c.pszFormat << "\" script \"" << c.pszScript << "\"";
+}
+
 class NumberFieldTest : public FieldTest, public ::testing::WithParamInterface<NUMBER_CASE> {};
 
 TEST_P(NumberFieldTest, KeysAndDigits)
@@ -214,6 +220,11 @@ const STRING_CASE STRING_CASES[] = {
     { "%6s", "", "", "      " },
     { "%.2s", "=abcdef;", "abcdef", "ab" },
 };
+
+void PrintTo(const STRING_CASE& c, std::ostream* pOut)
+{
+    *pOut << "\"" << c.pszFormat << "\" script \"" << c.pszScript << "\"";
+}
 
 class StringFieldTest : public FieldTest, public ::testing::WithParamInterface<STRING_CASE> {};
 

@@ -2,6 +2,7 @@
 // kit, dialogs (modal and modeless, results, reflection of notifications).
 #include "uitest.h"
 
+#include "controls.h"
 #include "reflect.h"
 
 #include <string>
@@ -351,5 +352,49 @@ TEST_F(CDialogTest, ReflectedNotificationsTheEditDoesNotUseGetDefaultProcessing)
     EXPECT_EQ(mis.itemHeight, 17u);
     COMPAREITEMSTRUCT cis = {};
     EXPECT_EQ(::SendMessageA(m_edit, Reflected(WM_COMPAREITEM), 0, (LPARAM)&cis), 0);
+}
+
+TEST_F(CDialogTest, ControlWrappersTalkToTheirControls)
+{
+    CButton before(Item(IDC_BEFORE));
+    char szText[32] = "";
+    before.GetWindowText(szText, sizeof(szText));
+    EXPECT_STREQ(szText, "Before");
+
+    RECT rc = { 0, 0, 200, 100 };
+    HWND hList = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 100, 60, m_hDlg, 0, 0, 0);
+    HWND hCombo = ::CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN, 0, 0, 100, 60, m_hDlg, 0, 0, 0);
+    HWND hView = ::CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | LVS_REPORT, rc.left, rc.top, rc.right, rc.bottom,
+                                   m_hDlg, 0, 0, 0);
+    ASSERT_NE(hList, (HWND)0);
+    ASSERT_NE(hCombo, (HWND)0);
+    ASSERT_NE(hView, (HWND)0);
+
+    CListBox list(hList);
+    EXPECT_EQ(list.AddString("one"), 0);
+    EXPECT_EQ(list.AddString("two"), 1);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetText(1, szText), 3);
+    EXPECT_STREQ(szText, "two");
+
+    CComboBox combo(hCombo);
+    combo.AddString("eth0");
+    combo.AddString("eth1");
+    EXPECT_EQ(combo.SetCurSel(1), 1);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(combo.GetLBText(0, szText), 4);
+    EXPECT_STREQ(szText, "eth0");
+
+    CListView view(hView);
+    EXPECT_EQ(view.InsertColumn(0, "MAC", LVCFMT_LEFT, 160), 0);
+    EXPECT_EQ(view.InsertColumn(1, "IP", LVCFMT_LEFT, 120), 1);
+    EXPECT_EQ(view.InsertItem(0, "00:11"), 0);
+    EXPECT_TRUE(view.SetItemText(0, 1, "10.0.0.1"));
+    EXPECT_EQ(view.GetItemText(0, 1, szText, sizeof(szText)), 8);
+    EXPECT_STREQ(szText, "10.0.0.1");
+    EXPECT_EQ(view.GetItemCount(), 1);
+    EXPECT_EQ(view.GetSelectedIndex(), -1);
+    EXPECT_TRUE(view.DeleteAllItems());
+    EXPECT_EQ(view.GetItemCount(), 0);
 }
 }

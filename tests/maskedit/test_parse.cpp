@@ -5,6 +5,7 @@
 #include "scanftextitems.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -74,6 +75,11 @@ const PARSE_CASE PARSE_CASES[] = {
     { "%123456789012d", 1, "d{%123456789d,123456789,R}" },
 };
 
+void PrintTo(const PARSE_CASE& c, std::ostream* pOut)
+{
+    *pOut << "\"" << c.pszFormat << "\"";
+}
+
 class ParseTest : public CDialogTest, public ::testing::WithParamInterface<PARSE_CASE> {};
 
 TEST_P(ParseTest, MakesTheFieldsOfTheFormat)
@@ -138,6 +144,21 @@ TEST_F(CDialogTest, InitWithoutFieldsPassesTheFocusOn)
     ASSERT_TRUE(m_edit.SubclassWindow(Item(IDC_EDIT)));
     EXPECT_EQ(m_edit.GetItemCount(), 0);
     EXPECT_EQ(::GetFocus(), Item(IDC_AFTER));
+}
+
+TEST_F(CDialogTest, AnEditCreatedThroughItsOwnClassInitialisesOnCreate)
+{
+    WNDCLASSEXA wc = {};
+    wc.lpszClassName = "KestrovaScanfEditTest";
+    ASSERT_NE(CWindowObject::RegisterObjectClass(wc), 0);
+    CScanfEdit edit;
+    RECT rc = { 10, 60, 200, 80 };
+    HWND hWnd = edit.Create(wc.lpszClassName, m_hDlg, &rc, "%d . %d", WS_CHILD | WS_VISIBLE, 0, (HMENU)200);
+    ASSERT_NE(hWnd, (HWND)0);
+    EXPECT_EQ(edit.GetItemCount(), 3);
+    EXPECT_EQ(edit.GetCurrentIndex(), 0);
+    EXPECT_EQ(edit.GetValues(0), 2);
+    EXPECT_TRUE(::GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_TABSTOP);
 }
 
 TEST_F(CDialogTest, SetFormatRebuildsFromScratch)
