@@ -28,8 +28,6 @@ add_library(kfinder STATIC
     ipscanview.cpp
     mainfrm.cpp
     aboutdlg.cpp
-    wkit/messageloop.cpp
-    wkit/framewindow.cpp
 )
 target_include_directories(kfinder PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(kfinder PUBLIC
