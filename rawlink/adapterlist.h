@@ -33,8 +33,15 @@ public:
     AdapterEntry* GetSelectedItem();
     void SetListener(IScanListener* pListener);
 
+    // Starts the worker. A worker that an earlier StopThread gave up on is
+    // first given up to a second to end; while it still runs, no second
+    // worker is started.
     BOOL StartThread();
     void StopThread();
+    // Waits, however long it takes, for a worker that StopThread gave up on:
+    // until then it may still use this object. A derived class calls it in
+    // its destructor after StopThread, before its own members go.
+    void WaitForAbandonedWorker();
 
     static DWORD WINAPI ThreadProc(LPVOID pParam);
 
@@ -50,4 +57,12 @@ protected:
     DWORD m_dwThreadId;
     std::atomic<LONG> m_nStopPending;
     std::atomic<IScanListener*> m_pListener;
+
+private:
+    void EnumerateAdapters();
+    // Reaps a worker that StopThread gave up on once it has ended; true
+    // when none is left.
+    bool ReapAbandonedWorker(DWORD nMilliseconds);
+
+    HANDLE m_hAbandonedThread;
 };

@@ -12,6 +12,11 @@ typedef bool (*FRAME_CALLBACK)(int nLength, unsigned char* pFrame);
 // adapter did not open.
 int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback);
 
+// Tells the receive loop that a run is about to start (StartThread does, before
+// the worker exists): a stop asked for from now on ends that run, even before
+// it has reached its loop.
+void AnnounceReceiveLoop();
+
 // Asks the current run to stop and waits up to 100 x 10 ms for it to finish.
 // Callable from any thread, with or without a run; returns 1.
 int StopReceiveLoop();

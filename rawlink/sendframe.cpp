@@ -1,0 +1,64 @@
+// Sending one raw frame: the adapter is opened for it and closed after it,
+// and the frame leaves with the adapter's own address as its source.
+#include "linkcontext.h"
+#include "rawio.h"
+
+#include "trace.h"
+
+#include <cstring>
+
+namespace {
+
+const DWORD SEND_WAIT_MS = 5000;
+const int SOURCE_OFFSET = 6;
+const ULONG ADDRESS_LENGTH = 6;
+
+}  // namespace
+
+void SendFrame(const char* pszDeviceName, unsigned char* pFrame, int nLength)
+{
+    KASSERT(pszDeviceName != nullptr);
+    KASSERT(pFrame != nullptr && nLength >= 12);
+    HANDLE hAdapter = W32N_OpenAdapter(pszDeviceName);
+    if (hAdapter == INVALID_HANDLE_VALUE) {
+        KTrace("Driver Could Not Open Adapter; Error 0x%8.8lX\n", W32N_GetLastError());
+        return;
+    }
+    UCHAR address[ADDRESS_LENGTH];
+    std::memset(address, 0, sizeof(address));
+    QueryCurrentAddress(hAdapter, address);
+
+    OVERLAPPED overlapped;
+    std::memset(&overlapped, 0, sizeof(overlapped));
+    overlapped.hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (overlapped.hEvent == nullptr) {
+        KTrace("Could Not Create Event; Error 0x%8.8lX\n", W32N_GetLastError());
+        W32N_CloseAdapter(hAdapter);
+        return;
+    }
+    std::memcpy(pFrame + SOURCE_OFFSET, address, ADDRESS_LENGTH);
+    ULONG nAddressLength = ADDRESS_LENGTH;
+    QueryInformation(hAdapter, OID_802_3_CURRENT_ADDRESS, pFrame + SOURCE_OFFSET, &nAddressLength, &overlapped);
+
+    DWORD dwSent = 0;
+    if (W32N_PacketSend(hAdapter, pFrame, static_cast<DWORD>(nLength), &dwSent, &overlapped)) {
+        KTrace("SENT (Immediate)\n");
+    } else {
+        DWORD dwError = W32N_GetLastError();
+        if (dwError == ERROR_IO_PENDING) {
+            DWORD dwWait = WaitForSingleObjectEx(overlapped.hEvent, SEND_WAIT_MS, TRUE);
+            if (dwWait == WAIT_OBJECT_0 || dwWait == WAIT_IO_COMPLETION)
+                KTrace("SENT\n");
+            else if (dwWait == WAIT_TIMEOUT)
+                KTrace("SEND Timeout\n");
+            else if (dwWait == WAIT_FAILED)
+                KTrace("Send FAILED; Error: %d\n", static_cast<int>(GetLastError()));
+            else
+                KTrace("Wait Result: %d\n", static_cast<int>(dwWait));
+        } else {
+            KTrace("W32N_PacketSend Failed; Error: 0x%8.8lX\n", dwError);
+        }
+    }
+    CloseHandle(overlapped.hEvent);
+    W32N_CloseAdapter(hAdapter);
+}

@@ -1,0 +1,73 @@
+// One open adapter's capture: a thread takes frames from the capture
+// library, keeps those the packet filter lets through, and completes the
+// posted reads with them in posting order; frames that find no read wait in a
+// bounded ring. While the ring is full the thread stops taking frames, so
+// they wait in the capture library's kernel buffer instead of being lost.
+#pragma once
+
+#include "framering.h"
+#include "pcapapi.h"
+#include "w32ndriver.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+
+class CCaptureSession : public std::enable_shared_from_this<CCaptureSession> {
+public:
+    // Takes over the capture handle; pMac (6 bytes, or null when unknown) is
+    // the adapter's own address for the directed filter.
+    CCaptureSession(const CPcapApi* pApi, pcap_t* pCapture, const unsigned char* pMac);
+    ~CCaptureSession();
+    CCaptureSession(const CCaptureSession&) = delete;
+    CCaptureSession& operator=(const CCaptureSession&) = delete;
+
+    // TRUE when a waiting frame completed the read at once; otherwise FALSE
+    // with ERROR_IO_PENDING while the read waits, or another error when the
+    // read was refused (then it is already complete with a failure status).
+    BOOL PostRead(DRIVER_READ* pRead, DWORD* pdwBytes, OVERLAPPED* pOverlapped);
+    // Takes a read out of the queue; once this returns, the capture no longer
+    // touches it. TRUE when it was still waiting.
+    BOOL WithdrawRead(DRIVER_READ* pRead);
+
+    void SetPacketFilter(ULONG nFilter);
+    ULONG GetPacketFilter() const { return m_nFilter; }
+
+    // 0 on success, else a Win32 error with the library's text traced.
+    DWORD Send(const unsigned char* pFrame, DWORD dwLength);
+
+    // Stops the capture thread and completes every waiting read as
+    // cancelled. The capture handle is closed with the last reference.
+    void Shutdown();
+
+private:
+    struct POSTED_READ {
+        DRIVER_READ* pRead;
+        OVERLAPPED* pOverlapped;
+    };
+
+    static DWORD WINAPI CaptureThread(LPVOID pParam);
+    void CaptureLoop();
+    bool EnsureThread();
+    void Deliver(const unsigned char* pFrame, unsigned nCaptured, unsigned nLength);
+    bool Accepts(const unsigned char* pFrame, unsigned nLength) const;
+    void FailReads(const char* pszReason);
+    static void Complete(const POSTED_READ& read, ULONG_PTR nStatus, const unsigned char* pFrame, unsigned nLength);
+
+    const CPcapApi* m_pApi;
+    pcap_t* m_pCapture;
+    unsigned char m_Mac[6];
+    bool m_bHasMac;
+    std::atomic<ULONG> m_nFilter;
+
+    CRITICAL_SECTION m_lock;      // the queue, the ring and the states below
+    std::deque<POSTED_READ> m_posted;
+    CFrameRing m_ring;
+    bool m_bClosing = false;
+    bool m_bFailed = false;
+    HANDLE m_hSpace;              // auto-reset: the ring has room again, or closing
+    HANDLE m_hThread = nullptr;
+    CRITICAL_SECTION m_sendLock;
+};
