@@ -12,8 +12,13 @@ LRESULT CALLBACK ParentProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
 
+// One top-level host window for the whole run: destroying a top-level
+// window is slow under a virtual display without a window manager.
 HWND MakeParent()
 {
+    static HWND s_hParent = nullptr;
+    if (s_hParent != nullptr && ::IsWindow(s_hParent))
+        return s_hParent;
     WNDCLASSA wc;
     std::memset(&wc, 0, sizeof(wc));
     wc.lpfnWndProc = ParentProc;
@@ -21,9 +26,9 @@ HWND MakeParent()
     wc.lpszClassName = "FinderTestParent";
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     ::RegisterClassA(&wc);
-    HWND hWnd = ::CreateWindowExA(0, "FinderTestParent", "finder test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900,
+    s_hParent = ::CreateWindowExA(0, "FinderTestParent", "finder test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900,
                                   700, nullptr, nullptr, wc.hInstance, nullptr);
-    return hWnd;
+    return s_hParent;
 }
 
 }  // namespace
@@ -37,7 +42,7 @@ CFinderHarness::CFinderHarness() : m_hParent(MakeParent()), m_pView(new CRecordi
 
 CFinderHarness::~CFinderHarness()
 {
-    ::DestroyWindow(m_hParent);  // destroys the view's dialog, which stops the worker
+    ::DestroyWindow(m_pView->m_hWnd);  // the view stops its worker as its dialog goes
     PumpPending();
     delete m_pView;
 }

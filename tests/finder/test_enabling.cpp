@@ -126,7 +126,9 @@ TEST(Enabling, EscapeDoesNothingAndEnterPressesTheFocusedButton)
     h.ClickCamera(0);
 
     auto key = [&](HWND hFocus, WPARAM vk) {
-        ::SetFocus(hFocus);
+        // Focus moves the way Tab moves it, so that a push button becomes
+        // the default one as it takes the focus.
+        ::SendMessageA(h.View().m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hFocus), TRUE);
         MSG msg = {};
         msg.hwnd = hFocus;
         msg.message = WM_KEYDOWN;
