@@ -198,11 +198,15 @@ void CAdapterList::StopThread()
     if (m_hThread == nullptr)
         return;
     m_nStopPending = -1;
+    // The worker acknowledges by clearing the word as its last step; one
+    // that has already ended (also one that acknowledged before the word was
+    // set) needs no more waiting.
+    bool bEnded = false;
     int nRounds = 0;
     do {
-        SleepServingSentMessages(STOP_ACK_SLEEP_MS);
-    } while (m_nStopPending != 0 && ++nRounds < STOP_ACK_ROUNDS);
-    if (m_nStopPending != 0) {
+        bEnded = WaitServingSentMessages(m_hThread, STOP_ACK_SLEEP_MS);
+    } while (!bEnded && m_nStopPending != 0 && ++nRounds < STOP_ACK_ROUNDS);
+    if (!bEnded && m_nStopPending != 0) {
         // Not acknowledged: the worker may still be inside Run. Keep its
         // handle, so that nothing starts a second worker or lets the object
         // go before it has ended.
