@@ -244,6 +244,29 @@ TEST_F(AdapterList, AWorkerThatEndedByItselfIsNotWaitedFor)
     EXPECT_EQ(list.m_nRuns, 2);
 }
 
+struct OPENER {
+    CReceivingList* pList;
+    HANDLE hGate;
+};
+
+// Opens the worker's gate once StopThread waits for the acknowledgement.
+DWORD WINAPI OpenGateOnStop(LPVOID pParam)
+{
+    auto* pOpener = static_cast<OPENER*>(pParam);
+    WaitUntil([&] { return pOpener->pList->StopPending() == -1; }, 10000);
+    SetEvent(pOpener->hGate);
+    return 0;
+}
+
+volatile LONG s_nEndsAtDestruction = -1;
+
+DWORD WINAPI DestroyGatedList(LPVOID pParam)
+{
+    delete static_cast<CGatedList*>(pParam);
+    s_nEndsAtDestruction = s_nGatedEnds;
+    return 0;
+}
+
 TEST_F(AdapterList, AStopRightAfterTheStartEndsThatRun)
 {
     HANDLE hGate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -255,19 +278,8 @@ TEST_F(AdapterList, AStopRightAfterTheStartEndsThatRun)
     ASSERT_TRUE(list.StartThread());
     ASSERT_TRUE(WaitUntil([&] { return list.m_nRuns == 1; }, 5000));
     // The worker only reaches the receive loop once the stop is under way.
-    struct OPENER {
-        CReceivingList* pList;
-        HANDLE hGate;
-    } opener = {&list, hGate};
-    HANDLE hOpener = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            auto* pOpener = static_cast<OPENER*>(p);
-            WaitUntil([&] { return pOpener->pList->StopPending() == -1; }, 10000);
-            SetEvent(pOpener->hGate);
-            return 0;
-        },
-        &opener, 0, nullptr);
+    OPENER opener = {&list, hGate};
+    HANDLE hOpener = CreateThread(nullptr, 0, OpenGateOnStop, &opener, 0, nullptr);
     list.StopThread();
     WaitForSingleObject(hOpener, 10000);
     CloseHandle(hOpener);
@@ -314,16 +326,8 @@ TEST_F(AdapterList, DestructionWaitsForAnAbandonedWorker)
     pList->StartThread();
     ASSERT_TRUE(WaitUntil([] { return s_nGatedRuns == 1; }, 5000));
     pList->StopThread();
-    static volatile LONG s_nEndsAtDestruction = -1;
     s_nEndsAtDestruction = -1;
-    HANDLE hDestroyer = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            delete static_cast<CGatedList*>(p);
-            s_nEndsAtDestruction = s_nGatedEnds;
-            return 0;
-        },
-        pList, 0, nullptr);
+    HANDLE hDestroyer = CreateThread(nullptr, 0, DestroyGatedList, pList, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(hDestroyer, 300), static_cast<DWORD>(WAIT_TIMEOUT));
     SetEvent(hGate);
     ASSERT_EQ(WaitForSingleObject(hDestroyer, 10000), WAIT_OBJECT_0);
