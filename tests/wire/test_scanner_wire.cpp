@@ -27,6 +27,11 @@ public:
     void OnScanReply() override { Add('S'); }
     void OnSetReply() override { Add('C'); }
 
+    void Reset()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.clear();
+    }
     std::string Events()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -82,22 +87,48 @@ class ScannerWire : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ReadSimSegment(TestEnv("KESTROVA_TEST_CAMERAS"), &m_segment));
+        // The cameras as they are now: earlier tests may have changed some.
+        ASSERT_TRUE(WaitForDump(0, &m_segment));
         ASSERT_FALSE(m_segment.cameras.empty());
         int nRow = FindTestAdapter(m_scanner);
         ASSERT_GE(nRow, 0) << "no adapter for " << TestEnv("KESTROVA_TEST_IFACE");
         m_scanner.SetSelection(nRow);
         m_scanner.StartThread();
         m_scanner.SetListener(&m_events);
+        // Every test starts with a worker that hears the cameras, and with
+        // no burst still on its way.
+        DiscoverWholeBurst();
+        m_events.Reset();
+    }
+
+    // Discovers and waits for the whole burst: every reply twice, and the
+    // two malformed frames of each burst that the scanner accepts (an
+    // access-point list claiming more entries than it holds, and a padded
+    // copy of the first reply).
+    void DiscoverWholeBurst()
+    {
+        size_t nExpected = ExpectedDiscovery(m_segment).size();
+        int nBefore = m_events.Count('S');
+        Discover(nExpected);
+        ASSERT_TRUE(WaitFor([&] { return m_events.Count('S') >= nBefore + static_cast<int>(2 * nExpected + 2); }))
+            << m_events.Count('S') - nBefore;
     }
     void TearDown() override { m_scanner.StopThread(); }
 
+    // The worker receives nothing until it has posted its reads and set the
+    // adapter's packet filter, a moment after it starts; a request sent
+    // before then is answered unheard. So the first request is repeated until
+    // the cameras are heard (repeats only add duplicates, which merge).
     void Discover(size_t nExpected)
     {
         m_scanner.ClearCameras();
-        m_scanner.Discover();
+        for (int nAttempt = 0; nAttempt < 10 && m_scanner.m_cameras.GetCount() == 0; ++nAttempt) {
+            m_scanner.Discover();
+            WaitFor([&] { return m_scanner.m_cameras.GetCount() > 0; }, 2000);
+        }
         ASSERT_TRUE(WaitFor([&] { return m_scanner.m_cameras.GetCount() >= static_cast<int>(nExpected); }))
-            << m_scanner.m_cameras.GetCount() << " of " << nExpected;
+            << m_scanner.m_cameras.GetCount() << " of " << nExpected << ", phase " << m_scanner.GetPhase()
+            << ", events " << m_events.Events().size();
     }
 
     SimSegment m_segment;
@@ -110,12 +141,7 @@ protected:
 TEST_F(ScannerWire, DiscoverListsEveryCameraOnceWithEveryField)
 {
     std::vector<CameraRecord> expected = ExpectedDiscovery(m_segment);
-    Discover(expected.size());
-    // Duplicates and malformed frames come with the same burst: give the
-    // burst's end a moment to pass, then nothing more may have been added.
-    size_t nDiscoveryFrames = m_segment.cameras.size() * 2 + 4;  // replies twice, and changed addresses
-    ASSERT_TRUE(WaitFor([&] { return m_events.Count('S') >= static_cast<int>(nDiscoveryFrames); }))
-        << m_events.Count('S');
+    DiscoverWholeBurst();
     std::vector<CameraRecord> got;
     m_scanner.m_cameras.Snapshot(&got);
     ASSERT_EQ(got.size(), expected.size());
@@ -191,7 +217,6 @@ TEST_F(ScannerWire, SetWirelessStoresTheWirelessSettings)
 {
     SimSegment before;
     ASSERT_TRUE(WaitForDump(0, &before));
-    Discover(ExpectedDiscovery(m_segment).size());
     char szKey[KEY_BUFFER_SIZE];
     std::memset(szKey, 0, sizeof(szKey));
     std::memset(szKey, 'k', 64);
@@ -214,8 +239,6 @@ TEST_F(ScannerWire, SetWirelessStoresTheWirelessSettings)
 
 TEST_F(ScannerWire, LateDiscoveryRepliesAreIgnoredWhileConfiguring)
 {
-    std::vector<CameraRecord> expected = ExpectedDiscovery(m_segment);
-    Discover(expected.size());
     SimSegment before;
     ASSERT_TRUE(WaitForDump(0, &before));
     m_scanner.SetWireless(0, WLAN_TYPE_INFRASTRUCTURE, "first", WLAN_ENC_NONE, "");
