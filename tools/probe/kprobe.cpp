@@ -6,7 +6,11 @@
 //   kprobe status                    print the status bar's text
 //   kprobe click ID                  press the push button with that control id
 //   kprobe wait-rows ID N MS         wait until list view ID has at least N rows
+//   kprobe find BUTTON LIST MS       press BUTTON until list view LIST shows a row, as a
+//                                    user does whose first press came before the adapter was ready
 //   kprobe rows ID                   print every row of list view ID, cells separated by " | "
+//   kprobe combo ID                  print every item of combo box ID, the selected one marked "*"
+//   kprobe select ID N               select item N of combo box ID, as the user does
 //   kprobe close                     close the main window
 //
 // Exit code 0 when every command succeeded, 2 at the first that failed.
@@ -27,10 +31,23 @@ struct FindChild {
     HWND hFound;
 };
 
+// A control of the window's dialogs or of the frame itself; the edit inside
+// the adapter combo box has an id of its own (1001, like a button), so
+// children of other controls do not count.
+bool IsControlOf(HWND hWnd)
+{
+    HWND hParent = GetParent(hWnd);
+    if (hParent == g_hMain)
+        return true;
+    char szClass[64] = {};
+    GetClassNameA(hParent, szClass, sizeof(szClass));
+    return std::strcmp(szClass, "#32770") == 0;
+}
+
 BOOL CALLBACK FindChildProc(HWND hWnd, LPARAM lParam)
 {
     FindChild* pFind = reinterpret_cast<FindChild*>(lParam);
-    if (GetDlgCtrlID(hWnd) == pFind->nId) {
+    if (GetDlgCtrlID(hWnd) == pFind->nId && IsControlOf(hWnd)) {
         pFind->hFound = hWnd;
         return FALSE;
     }
@@ -132,6 +149,16 @@ bool PrintRows(int nId)
     return true;
 }
 
+// What a button tells its dialog when the user clicks it. (BM_CLICK sent
+// from another process does not always get through the button's own mouse
+// handling, which wants the capture.)
+bool Press(HWND hButton)
+{
+    return hButton != nullptr &&
+           PostMessageA(GetParent(hButton), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hButton), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(hButton));
+}
+
 bool WaitRows(int nId, int nRows, DWORD dwTimeout)
 {
     DWORD dwStart = GetTickCount();
@@ -171,14 +198,53 @@ int main(int argc, char** argv)
             }
         } else if (cmd == "click") {
             HWND hButton = Control(std::atoi(arg(1)));
-            ok = hButton != nullptr && PostMessageA(hButton, BM_CLICK, 0, 0);
+            ok = Press(hButton);
             i += 1;
         } else if (cmd == "wait-rows") {
             ok = WaitRows(std::atoi(arg(1)), std::atoi(arg(2)), static_cast<DWORD>(std::atoi(arg(3))));
             i += 3;
+        } else if (cmd == "find") {
+            HWND hButton = Control(std::atoi(arg(1)));
+            int nList = std::atoi(arg(2));
+            DWORD dwTimeout = static_cast<DWORD>(std::atoi(arg(3)));
+            DWORD dwStart = GetTickCount();
+            while (hButton != nullptr && !ok && GetTickCount() - dwStart < dwTimeout) {
+                Press(hButton);
+                ok = WaitRows(nList, 1, 2000);
+            }
+            i += 3;
         } else if (cmd == "rows") {
             ok = PrintRows(std::atoi(arg(1)));
             i += 1;
+        } else if (cmd == "combo") {
+            HWND hCombo = Control(std::atoi(arg(1)));
+            if (hCombo != nullptr) {
+                int nCount = static_cast<int>(SendMessageA(hCombo, CB_GETCOUNT, 0, 0));
+                int nSel = static_cast<int>(SendMessageA(hCombo, CB_GETCURSEL, 0, 0));
+                for (int k = 0; k < nCount; ++k) {
+                    // The system marshals CB_GETLBTEXT across processes; the
+                    // wide form comes back whole however the combo was made.
+                    wchar_t wsz[512] = {};
+                    char sz[1024] = {};
+                    if (SendMessageW(hCombo, CB_GETLBTEXTLEN, static_cast<WPARAM>(k), 0) < 511)
+                        SendMessageW(hCombo, CB_GETLBTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(wsz));
+                    WideCharToMultiByte(CP_ACP, 0, wsz, -1, sz, sizeof(sz), nullptr, nullptr);
+                    std::printf("%s%s\n", k == nSel ? "* " : "  ", sz);
+                }
+                ok = true;
+            }
+            i += 1;
+        } else if (cmd == "select") {
+            HWND hCombo = Control(std::atoi(arg(1)));
+            if (hCombo != nullptr) {
+                int nItem = std::atoi(arg(2));
+                ok = SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nItem), 0) == nItem;
+                // The owner learns of a user's choice through CBN_SELCHANGE.
+                HWND hOwner = GetParent(hCombo);
+                PostMessageA(hOwner, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hCombo), CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(hCombo));
+            }
+            i += 2;
         } else if (cmd == "close" && g_hMain != nullptr) {
             ok = PostMessageA(g_hMain, WM_CLOSE, 0, 0);
         }
