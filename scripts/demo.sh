@@ -85,8 +85,8 @@ export DISPLAY
 wine_in_segment "$root/build/x86_64/bin/Kestrova.exe" &
 app_pid=$!
 probe="$root/build/x86_64/bin/kprobe.exe"
-echo "demo: adapters offered by Kestrova:"
-wine_in_segment "$probe" wait-window "Quillmar v1.57" 60000 combo 1000
+echo "demo: Kestrova's window (title, status bar), and the adapters it offers:"
+wine_in_segment "$probe" wait-window "Quillmar v1.57" 60000 title status combo 1000
 wine_in_segment "$probe" wait-window "Quillmar v1.57" 10000 find 1001 1003 30000 wait-rows 1003 "$cameras" 30000 \
     >/dev/null
 echo "demo: cameras listed by Kestrova (MAC | IP | Net Mask | Gateway | WIFI Capability | Current Status):"

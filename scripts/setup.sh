@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-cmake make ninja-build git zip unzip
+cmake make ninja-build git zip unzip file
 g++ clang llvm libclang-rt-14-dev
 g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev binutils-mingw-w64
 googletest

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Runs the demo command headless and checks what a newcomer gets: every
+# simulated camera listed by the window, the title and the status text, a
+# screenshot, exit code 1, and nothing of the demo left behind.
+set -eu
+cd "$(dirname "$0")/.."
+out=$(mktemp /tmp/kestrova-demo-check.XXXXXX)
+shot="$out.png"
+trap 'rm -f "$out" "$shot"' EXIT
+
+KESTROVA_DEMO_SHOT="$shot" ./scripts/demo.sh --headless >"$out" 2>&1 || { cat "$out"; echo "demo failed"; exit 1; }
+# Lines printed by Windows programs end in CR LF.
+sed -i 's/\r$//' "$out"
+cat "$out"
+fail() { echo "demo check: $*" >&2; exit 1; }
+
+grep -qx "Quillmar v1.57" "$out" || fail "no window title"
+grep -qx "Ready" "$out" || fail "no status text"
+grep -q "^demo: Kestrova exited with code 1$" "$out" || fail "exit code is not 1"
+[ -s "$shot" ] || fail "no screenshot"
+grep -q "^demo: screenshot saved to $shot$" "$out" || fail "screenshot path not printed"
+
+# Every simulated camera, as the simulator describes it, in a listed row.
+n=0
+for mac in $(build/native/camsim/camsim --print-cameras --count 12 --seed 2026 |
+             sed -n 's/^camera mac=\([0-9a-f:]*\) .*/\1/p' | tr 'a-f' 'A-F'); do
+    grep -q "^$mac | " "$out" || fail "camera $mac not listed"
+    n=$((n + 1))
+done
+[ "$n" -eq 12 ] || fail "expected 12 simulated cameras, found $n"
+rows=$(grep -c "^[0-9A-F][0-9A-F]:.* | .* | " "$out" || true)
+[ "$rows" -eq 12 ] || fail "the window listed $rows rows, not 12"
+
+# Nothing of the demo stays: namespaces, simulator, program.
+if ip netns list | grep -q "demo"; then fail "a demo namespace is left: $(ip netns list)"; fi
+if pgrep -f "camsim --iface kv1-demo" >/dev/null; then fail "the simulator is still running"; fi
+if pgrep -f "Kestrova.exe" >/dev/null; then fail "Kestrova is still running"; fi
+echo "demo check: passed"
