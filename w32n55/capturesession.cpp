@@ -13,8 +13,9 @@ const ULONG_PTR READ_CANCELLED = 0xC0000120;  // STATUS_CANCELLED
 const ULONG_PTR READ_NETWORK_ERROR = 0xC00000C4;  // STATUS_UNEXPECTED_NETWORK_ERROR
 
 // Frames that find no posted read wait here; the kernel buffer behind it
-// holds more.
-const size_t RING_BYTES = 4 * 1024 * 1024;
+// holds more. A reader slower than the wire has these to make up for it.
+const size_t RING_BYTES = 8 * 1024 * 1024;
+const int CAPTURE_KERNEL_BUFFER_BYTES = 32 * 1024 * 1024;
 
 const ULONG SPACE_WAIT_MS = 100;
 const DWORD SHUTDOWN_WAIT_MS = 5000;
@@ -38,8 +39,15 @@ HANDLE EventOf(const OVERLAPPED* pOverlapped)
 
 }  // namespace
 
-CCaptureSession::CCaptureSession(const CPcapApi* pApi, pcap_t* pCapture, const unsigned char* pMac)
-    : m_pApi(pApi), m_pCapture(pCapture), m_bHasMac(pMac != nullptr), m_nFilter(0), m_ring(RING_BYTES)
+CCaptureSession::CCaptureSession(const CPcapApi* pApi, pcap_t* pSender, const char* pszDevice, int nSnapLength,
+                                 const unsigned char* pMac)
+    : m_pApi(pApi),
+      m_pSender(pSender),
+      m_strDevice(pszDevice),
+      m_nSnapLength(nSnapLength),
+      m_bHasMac(pMac != nullptr),
+      m_nFilter(0),
+      m_ring(RING_BYTES)
 {
     std::memset(m_Mac, 0, sizeof(m_Mac));
     if (pMac != nullptr)
@@ -55,7 +63,9 @@ CCaptureSession::~CCaptureSession()
         CloseHandle(m_hThread);
     if (m_hSpace != nullptr)
         CloseHandle(m_hSpace);
-    m_pApi->close(m_pCapture);
+    if (m_pCapture != nullptr)
+        m_pApi->close(m_pCapture);
+    m_pApi->close(m_pSender);
     DeleteCriticalSection(&m_sendLock);
     DeleteCriticalSection(&m_lock);
 }
@@ -82,6 +92,16 @@ bool CCaptureSession::EnsureThread()
     // Called with m_lock held.
     if (m_hThread != nullptr)
         return true;
+    if (m_pCapture == nullptr) {
+        char szErrors[PCAP_ERRBUF_SIZE];
+        m_pCapture = OpenPcapCapture(m_pApi, m_strDevice.c_str(), m_nSnapLength, CAPTURE_KERNEL_BUFFER_BYTES,
+                                     szErrors);
+        if (m_pCapture == nullptr) {
+            KTrace("W32N55: Could not capture on \"%s\": %s\n", m_strDevice.c_str(), szErrors);
+            m_bFailed = true;
+            return false;
+        }
+    }
     // The thread keeps the session alive for as long as it runs.
     auto* pSelf = new std::shared_ptr<CCaptureSession>(shared_from_this());
     m_hThread = CreateThread(nullptr, 0, CaptureThread, pSelf, 0, nullptr);
@@ -89,6 +109,9 @@ bool CCaptureSession::EnsureThread()
         delete pSelf;
         return false;
     }
+    // Taking frames out of the kernel buffer comes before handing them on:
+    // under load the buffer, not the wire, should absorb the difference.
+    SetThreadPriority(m_hThread, THREAD_PRIORITY_HIGHEST);
     return true;
 }
 
@@ -165,10 +188,13 @@ void CCaptureSession::Deliver(const unsigned char* pFrame, unsigned nCaptured, u
             }
             if (m_ring.Push(pFrame, nLength))
                 return;
+            m_bWaitingForSpace = true;
         }
         // The ring is full: wait for the reads to drain it, leaving further
         // frames in the kernel buffer.
         WaitForSingleObject(m_hSpace, SPACE_WAIT_MS);
+        CLockGuard guard(&m_lock);
+        m_bWaitingForSpace = false;
     }
 }
 
@@ -201,7 +227,8 @@ BOOL CCaptureSession::PostRead(DRIVER_READ* pRead, DWORD* pdwBytes, OVERLAPPED* 
         }
         Complete(read, READ_SUCCESS, pFrame, nLength);
         m_ring.Pop();
-        SetEvent(m_hSpace);
+        if (m_bWaitingForSpace)
+            SetEvent(m_hSpace);
         if (pdwBytes != nullptr)
             *pdwBytes = nLength;
         return TRUE;
@@ -230,24 +257,27 @@ BOOL CCaptureSession::WithdrawRead(DRIVER_READ* pRead)
     return FALSE;
 }
 
-void CCaptureSession::SetPacketFilter(ULONG nFilter)
+bool CCaptureSession::SetPacketFilter(ULONG nFilter)
 {
     CLockGuard guard(&m_lock);
-    m_nFilter = nFilter;
     if (nFilter == 0) {
+        m_nFilter = 0;
         // Frames already taken in are not handed on once the filter is off.
         m_ring.Clear();
         SetEvent(m_hSpace);
-    } else {
-        EnsureThread();
+        return true;
     }
+    if (m_bFailed || !EnsureThread())
+        return false;
+    m_nFilter = nFilter;
+    return true;
 }
 
 DWORD CCaptureSession::Send(const unsigned char* pFrame, DWORD dwLength)
 {
     CLockGuard guard(&m_sendLock);
-    if (m_pApi->sendpacket(m_pCapture, pFrame, static_cast<int>(dwLength)) != 0) {
-        KTrace("W32N55: Send failed: %s\n", m_pApi->geterr(m_pCapture));
+    if (m_pApi->sendpacket(m_pSender, pFrame, static_cast<int>(dwLength)) != 0) {
+        KTrace("W32N55: Send failed: %s\n", m_pApi->geterr(m_pSender));
         return ERROR_NETWORK_UNREACHABLE;
     }
     return ERROR_SUCCESS;

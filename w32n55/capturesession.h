@@ -1,8 +1,10 @@
-// One open adapter's capture: a thread takes frames from the capture
-// library, keeps those the packet filter lets through, and completes the
-// posted reads with them in posting order; frames that find no read wait in a
-// bounded ring. While the ring is full the thread stops taking frames, so
-// they wait in the capture library's kernel buffer instead of being lost.
+// One open adapter's frames. Sending goes through a small capture handle
+// opened with the adapter. Receiving starts with the first posted read or
+// packet filter: a capture handle with a large kernel buffer and a thread
+// that takes frames from it, keeps those the packet filter lets through, and
+// completes the posted reads with them in posting order; frames that find no
+// read wait in a bounded ring. While the ring is full the thread stops taking
+// frames, so they wait in the kernel buffer instead of being lost.
 #pragma once
 
 #include "framering.h"
@@ -14,12 +16,14 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <string>
 
 class CCaptureSession : public std::enable_shared_from_this<CCaptureSession> {
 public:
-    // Takes over the capture handle; pMac (6 bytes, or null when unknown) is
+    // Takes over the sending handle; pMac (6 bytes, or null when unknown) is
     // the adapter's own address for the directed filter.
-    CCaptureSession(const CPcapApi* pApi, pcap_t* pCapture, const unsigned char* pMac);
+    CCaptureSession(const CPcapApi* pApi, pcap_t* pSender, const char* pszDevice, int nSnapLength,
+                    const unsigned char* pMac);
     ~CCaptureSession();
     CCaptureSession(const CCaptureSession&) = delete;
     CCaptureSession& operator=(const CCaptureSession&) = delete;
@@ -32,14 +36,15 @@ public:
     // touches it. TRUE when it was still waiting.
     BOOL WithdrawRead(DRIVER_READ* pRead);
 
-    void SetPacketFilter(ULONG nFilter);
+    // False when frames cannot be captured on the adapter.
+    bool SetPacketFilter(ULONG nFilter);
     ULONG GetPacketFilter() const { return m_nFilter; }
 
     // 0 on success, else a Win32 error with the library's text traced.
     DWORD Send(const unsigned char* pFrame, DWORD dwLength);
 
     // Stops the capture thread and completes every waiting read as
-    // cancelled. The capture handle is closed with the last reference.
+    // cancelled. The handles are closed with the last reference.
     void Shutdown();
 
 private:
@@ -57,7 +62,10 @@ private:
     static void Complete(const POSTED_READ& read, ULONG_PTR nStatus, const unsigned char* pFrame, unsigned nLength);
 
     const CPcapApi* m_pApi;
-    pcap_t* m_pCapture;
+    pcap_t* m_pSender;
+    std::string m_strDevice;
+    int m_nSnapLength;
+    pcap_t* m_pCapture = nullptr;  // opened with the thread
     unsigned char m_Mac[6];
     bool m_bHasMac;
     std::atomic<ULONG> m_nFilter;
@@ -67,6 +75,7 @@ private:
     CFrameRing m_ring;
     bool m_bClosing = false;
     bool m_bFailed = false;
+    bool m_bWaitingForSpace = false;  // the capture thread waits for m_hSpace
     HANDLE m_hSpace;              // auto-reset: the ring has room again, or closing
     HANDLE m_hThread = nullptr;
     CRITICAL_SECTION m_sendLock;

@@ -12,7 +12,8 @@ const ULONG ETHERNET_HEADER_SIZE = 14;
 const ULONG DEFAULT_MTU = 1500;
 // Room for a VLAN tag, so that a frame over the largest size is seen as such.
 const ULONG SNAP_SLACK = 4;
-const int KERNEL_BUFFER_BYTES = 8 * 1024 * 1024;
+// The handle opened with the adapter only sends; receiving opens its own.
+const int SEND_HANDLE_BUFFER_BYTES = 256 * 1024;
 
 const ULONG SUPPORTED_FILTERS = NDIS_PACKET_TYPE_DIRECTED | NDIS_PACKET_TYPE_MULTICAST |
                                 NDIS_PACKET_TYPE_ALL_MULTICAST | NDIS_PACKET_TYPE_BROADCAST |
@@ -63,15 +64,15 @@ std::shared_ptr<COpenAdapter> COpenAdapter::Open(const char* pszDeviceName, HAND
     pAdapter->m_nMaxTotalSize = nMtu + ETHERNET_HEADER_SIZE;
 
     char szErrors[PCAP_ERRBUF_SIZE];
-    pcap_t* pCapture = OpenPcapCapture(pApi, pszDeviceName, static_cast<int>(pAdapter->m_nMaxTotalSize + SNAP_SLACK),
-                                       KERNEL_BUFFER_BYTES, szErrors);
-    if (pCapture == nullptr) {
+    int nSnapLength = static_cast<int>(pAdapter->m_nMaxTotalSize + SNAP_SLACK);
+    pcap_t* pSender = OpenPcapCapture(pApi, pszDeviceName, nSnapLength, SEND_HANDLE_BUFFER_BYTES, szErrors);
+    if (pSender == nullptr) {
         KTrace("W32N55: Could not open \"%s\": %s\n", pszDeviceName, szErrors);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    pAdapter->m_pCapture =
-        std::make_shared<CCaptureSession>(pApi, pCapture, pAdapter->m_bHasMac ? pAdapter->m_Mac : nullptr);
+    pAdapter->m_pCapture = std::make_shared<CCaptureSession>(pApi, pSender, pszDeviceName, nSnapLength,
+                                                             pAdapter->m_bHasMac ? pAdapter->m_Mac : nullptr);
     pAdapter->m_hIdentity = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (pAdapter->m_hIdentity == nullptr) {
         dwError = GetLastError();
@@ -152,7 +153,8 @@ NDIS_STATUS COpenAdapter::Set(DRIVER_REQUEST* pRequest)
     std::memcpy(&nFilter, pRequest->InformationBuffer, sizeof(nFilter));
     if ((nFilter & ~SUPPORTED_FILTERS) != 0)
         return NDIS_STATUS_NOT_SUPPORTED;
-    m_pCapture->SetPacketFilter(nFilter);
+    if (!m_pCapture->SetPacketFilter(nFilter))
+        return NDIS_STATUS_FAILURE;
     pRequest->BytesTransferred = sizeof(ULONG);
     return NDIS_STATUS_SUCCESS;
 }
