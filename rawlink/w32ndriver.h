@@ -55,7 +55,9 @@ struct DRIVER_REQUEST {
 };
 
 // Header of one read; the frame buffer follows it directly. Zero before the
-// first post except Capacity, which the caller sets.
+// first post except Capacity, which the caller sets. Like the OVERLAPPED's
+// event, which the library resets when the read goes pending and signals when
+// it completes, the reserved bytes are the library's.
 struct DRIVER_READ {
     UCHAR Reserved[24];
     ULONG Status;            // 0: a good frame

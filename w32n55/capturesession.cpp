@@ -52,7 +52,8 @@ CCaptureSession::CCaptureSession(const CPcapApi* pApi, pcap_t* pSender, const ch
     std::memset(m_Mac, 0, sizeof(m_Mac));
     if (pMac != nullptr)
         std::memcpy(m_Mac, pMac, sizeof(m_Mac));
-    InitializeCriticalSection(&m_lock);
+    // Short waits between the capture thread and the reader: spin first.
+    InitializeCriticalSectionAndSpinCount(&m_lock, 4000);
     InitializeCriticalSection(&m_sendLock);
     m_hSpace = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
@@ -70,8 +71,20 @@ CCaptureSession::~CCaptureSession()
     DeleteCriticalSection(&m_lock);
 }
 
+HANDLE CCaptureSession::SignalledEvent(const DRIVER_READ* pRead)
+{
+    HANDLE hEvent;
+    std::memcpy(&hEvent, pRead->Reserved, sizeof(hEvent));
+    return hEvent;
+}
+
+void CCaptureSession::SetSignalledEvent(DRIVER_READ* pRead, HANDLE hEvent)
+{
+    std::memcpy(pRead->Reserved, &hEvent, sizeof(hEvent));
+}
+
 void CCaptureSession::Complete(const POSTED_READ& read, ULONG_PTR nStatus, const unsigned char* pFrame,
-                               unsigned nLength)
+                               unsigned nLength, bool bAtOnce)
 {
     if (pFrame != nullptr) {
         std::memcpy(DriverReadFrame(read.pRead), pFrame, nLength);
@@ -79,11 +92,16 @@ void CCaptureSession::Complete(const POSTED_READ& read, ULONG_PTR nStatus, const
         read.pRead->BytesReceived = nLength;
     }
     HANDLE hEvent = EventOf(read.pOverlapped);
+    // A read posted again and completed at once keeps the event that its
+    // last completion signalled, and nobody has reset it since: signalling
+    // it again would only cost a trip to the Wine server for every frame.
+    bool bSignal = hEvent != nullptr && !(bAtOnce && SignalledEvent(read.pRead) == hEvent);
+    SetSignalledEvent(read.pRead, hEvent);
     read.pOverlapped->InternalHigh = pFrame != nullptr ? nLength : 0;
     // The status goes last: once it is no longer pending the caller may look.
     InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&read.pOverlapped->Internal),
                                reinterpret_cast<PVOID>(nStatus));
-    if (hEvent != nullptr)
+    if (bSignal)
         SetEvent(hEvent);
 }
 
@@ -180,7 +198,7 @@ void CCaptureSession::Deliver(const unsigned char* pFrame, unsigned nCaptured, u
                 POSTED_READ read = m_posted.front();
                 if (nLength <= read.pRead->Capacity) {
                     m_posted.pop_front();
-                    Complete(read, READ_SUCCESS, pFrame, nLength);
+                    Complete(read, READ_SUCCESS, pFrame, nLength, false);
                 }
                 // Otherwise the frame is too large for the read: it goes,
                 // the read waits on.
@@ -204,7 +222,7 @@ void CCaptureSession::FailReads(const char* pszReason)
     CLockGuard guard(&m_lock);
     m_bFailed = true;
     while (!m_posted.empty()) {
-        Complete(m_posted.front(), READ_NETWORK_ERROR, nullptr, 0);
+        Complete(m_posted.front(), READ_NETWORK_ERROR, nullptr, 0, false);
         m_posted.pop_front();
     }
 }
@@ -214,7 +232,7 @@ BOOL CCaptureSession::PostRead(DRIVER_READ* pRead, DWORD* pdwBytes, OVERLAPPED* 
     POSTED_READ read = {pRead, pOverlapped};
     CLockGuard guard(&m_lock);
     if (m_bClosing || m_bFailed || !EnsureThread()) {
-        Complete(read, m_bClosing ? READ_CANCELLED : READ_NETWORK_ERROR, nullptr, 0);
+        Complete(read, m_bClosing ? READ_CANCELLED : READ_NETWORK_ERROR, nullptr, 0, false);
         SetLastError(m_bClosing ? ERROR_OPERATION_ABORTED : ERROR_UNEXP_NET_ERR);
         return FALSE;
     }
@@ -225,7 +243,7 @@ BOOL CCaptureSession::PostRead(DRIVER_READ* pRead, DWORD* pdwBytes, OVERLAPPED* 
             m_ring.Pop();
             continue;
         }
-        Complete(read, READ_SUCCESS, pFrame, nLength);
+        Complete(read, READ_SUCCESS, pFrame, nLength, true);
         m_ring.Pop();
         if (m_bWaitingForSpace)
             SetEvent(m_hSpace);
@@ -238,6 +256,7 @@ BOOL CCaptureSession::PostRead(DRIVER_READ* pRead, DWORD* pdwBytes, OVERLAPPED* 
     HANDLE hEvent = EventOf(pOverlapped);
     if (hEvent != nullptr)
         ResetEvent(hEvent);
+    SetSignalledEvent(pRead, nullptr);
     m_posted.push_back(read);
     SetLastError(ERROR_IO_PENDING);
     return FALSE;
@@ -250,7 +269,7 @@ BOOL CCaptureSession::WithdrawRead(DRIVER_READ* pRead)
         if (it->pRead == pRead) {
             POSTED_READ read = *it;
             m_posted.erase(it);
-            Complete(read, READ_CANCELLED, nullptr, 0);
+            Complete(read, READ_CANCELLED, nullptr, 0, false);
             return TRUE;
         }
     }
@@ -292,7 +311,7 @@ void CCaptureSession::Shutdown()
             return;
         m_bClosing = true;
         while (!m_posted.empty()) {
-            Complete(m_posted.front(), READ_CANCELLED, nullptr, 0);
+            Complete(m_posted.front(), READ_CANCELLED, nullptr, 0, false);
             m_posted.pop_front();
         }
         m_ring.Clear();

@@ -59,7 +59,13 @@ private:
     void Deliver(const unsigned char* pFrame, unsigned nCaptured, unsigned nLength);
     bool Accepts(const unsigned char* pFrame, unsigned nLength) const;
     void FailReads(const char* pszReason);
-    static void Complete(const POSTED_READ& read, ULONG_PTR nStatus, const unsigned char* pFrame, unsigned nLength);
+    // bAtOnce: the read completes inside its own post.
+    static void Complete(const POSTED_READ& read, ULONG_PTR nStatus, const unsigned char* pFrame, unsigned nLength,
+                         bool bAtOnce);
+    // The event the read's last completion signalled, kept in the record's
+    // reserved bytes; none while it waits.
+    static HANDLE SignalledEvent(const DRIVER_READ* pRead);
+    static void SetSignalledEvent(DRIVER_READ* pRead, HANDLE hEvent);
 
     const CPcapApi* m_pApi;
     pcap_t* m_pSender;
