@@ -1,4 +1,5 @@
-// Runs the finder view's tests on a thread with COM and the common controls.
+// Runs window tests on a thread with COM and the common controls, as the
+// program itself runs.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
