@@ -78,7 +78,10 @@ void CCameraScanner::ParseScanReply(int nLength, const unsigned char* pFrame)
 void CCameraScanner::TraceFrame(int nLength, const unsigned char* pFrame) const
 {
     // "Read n: " and the bytes in hexadecimal, cut before any credentials,
-    // written in pieces that each fit one trace line.
+    // written in pieces that each fit one trace line. Formatting a few
+    // hundred bytes per frame is skipped when no one reads the trace.
+    if (!KTraceEnabled())
+        return;
     const int PIECE = 480;
     char szLine[PIECE + 16];
     int nTraceable = TraceableLength(nLength, pFrame);

@@ -4,12 +4,18 @@
 #pragma once
 
 // Formats printf-style into at most 511 characters and writes the result to
-// the debugger's output.
+// the debugger's output, when anyone reads it (KTraceEnabled).
 void KTrace(const char* pszFormat, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// Whether anyone reads trace lines now: a debugger, Wine's debugstr channel
+// (WINEDEBUG), a system-wide trace monitor, or a listener in the process
+// that took over OutputDebugStringA. KTrace writes nothing otherwise; callers
+// that format a line in pieces of their own ask first.
+bool KTraceEnabled();
 
 // Reports a failed assertion with its expression text, file and line.
 void KAssertFailed(const char* pszExpression, const char* pszFile, int nLine);
