@@ -73,6 +73,25 @@ int CountOf(const int (&)[N])
     return static_cast<int>(N);
 }
 
+// Takes the selection and the focus off a list view. Only the rows that hold
+// them are touched: clearing the state of every row costs time in
+// proportion to the rows, on every update of a list of thousands.
+void ClearListSelection(HWND hList)
+{
+    LVITEMA state;
+    std::memset(&state, 0, sizeof(state));
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    const UINT FLAGS[] = {LVNI_SELECTED, LVNI_FOCUSED};
+    for (UINT nFlag : FLAGS) {
+        if (nFlag == LVNI_SELECTED && ::SendMessageA(hList, LVM_GETSELECTEDCOUNT, 0, 0) == 0)
+            continue;
+        int i = -1;
+        while ((i = static_cast<int>(::SendMessageA(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(i),
+                                                    MAKELPARAM(nFlag, 0)))) >= 0)
+            ::SendMessageA(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&state));
+    }
+}
+
 bool RunningUnderWine()
 {
     HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
@@ -113,6 +132,8 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         T::Command(IDC_SHOW_CAMERA, BN_CLICKED, &CIPScanView::OnShowCamera),
         T::Command(IDC_APPLY, BN_CLICKED, &CIPScanView::OnApply),
         T::Message(WM_SCAN_CHANGED, &CIPScanView::OnScanChanged),
+        T::Notify(IDC_CAMERA_LIST, LVN_DELETEALLITEMS, &CIPScanView::OnDeleteAllRows),
+        T::Notify(IDC_AP_LIST, LVN_DELETEALLITEMS, &CIPScanView::OnDeleteAllRows),
         // Enter (with no push button focused) and Escape do nothing here.
         T::Command(IDOK, BN_CLICKED, &CIPScanView::OnIgnoredCommand),
         T::Command(IDCANCEL, BN_CLICKED, &CIPScanView::OnIgnoredCommand),
@@ -209,6 +230,12 @@ LRESULT CIPScanView::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 LRESULT CIPScanView::OnIgnoredCommand(UINT, WPARAM, LPARAM, BOOL&)
 {
     return 0;
+}
+
+LRESULT CIPScanView::OnDeleteAllRows(UINT, WPARAM, LPARAM, BOOL&)
+{
+    // No notification per row: emptying thousands of rows stays quick.
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -337,21 +364,37 @@ void CIPScanView::OnSetReply()
 void CIPScanView::PostChange()
 {
     if (m_bChangePosted.exchange(true))
-        return;  // one notification is on its way already
+        return;  // a notification is on its way, or a pass is running
     if (!::PostMessageA(m_hWnd, WM_SCAN_CHANGED, 0, 0))
         m_bChangePosted = false;
 }
 
 LRESULT CIPScanView::OnScanChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_bChangePosted = false;
+    // The posted flag stays set while the pass runs, so the worker's news
+    // waits for the next pass, posted behind whatever came in meanwhile
+    // (the user's input among it).
+    LARGE_INTEGER now, frequency;
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&frequency);
+    LONGLONG nDeadline = now.QuadPart + frequency.QuadPart * LIST_PASS_BUDGET_MS / 1000;
+
     FlushFrameLog();
-    if (m_bCamerasChanged.exchange(false))
-        UpdateCameraList();
-    if (m_bAccessPointsChanged.exchange(false))
-        UpdateAccessPointList();
+    if (m_bCamerasChanged.exchange(false) && !UpdateCameraList(nDeadline))
+        m_bCamerasChanged = true;
+    if (m_bAccessPointsChanged.exchange(false) && !UpdateAccessPointList(nDeadline))
+        m_bAccessPointsChanged = true;
     if (m_bConfirmSetReply.exchange(false))
         ShowMessage("Set Access Point OK!!");
+
+    m_bChangePosted = false;
+    bool bLogPending;
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        bLogPending = !m_pendingLog.empty();
+    }
+    if (m_bCamerasChanged || m_bAccessPointsChanged || bLogPending)
+        PostChange();
     return 0;
 }
 
@@ -364,84 +407,90 @@ void CIPScanView::FlushFrameLog()
     }
     if (lines.empty())
         return;
+    for (const std::string& line : lines) {
+        m_logLines.push_back(line);
+        if (m_logLines.size() > static_cast<size_t>(FRAME_LOG_LIMIT))
+            m_logLines.pop_front();
+    }
     HWND hLog = GetDlgItem(IDC_FRAME_LOG);
+    int nExcess = static_cast<int>(::SendMessageA(hLog, LB_GETCOUNT, 0, 0)) + static_cast<int>(lines.size()) -
+                  FRAME_LOG_LIMIT;
+    if (nExcess > FRAME_LOG_REFILL_THRESHOLD) {
+        // Taking the oldest line out costs several times what adding one
+        // does: past this many, filling the box afresh is cheaper.
+        ::SendMessageA(hLog, LB_RESETCONTENT, 0, 0);
+        for (const std::string& line : m_logLines)
+            ::SendMessageA(hLog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        return;
+    }
     for (const std::string& line : lines)
         ::SendMessageA(hLog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    int nExcess = static_cast<int>(::SendMessageA(hLog, LB_GETCOUNT, 0, 0)) - FRAME_LOG_LIMIT;
     for (int i = 0; i < nExcess; ++i)
         ::SendMessageA(hLog, LB_DELETESTRING, 0, 0);
 }
 
-// Records are only ever appended or emptied as a whole (and emptied only on
-// this thread, together with the rows), so the rows on screen always show a
-// prefix of the records: bringing the list up to date means appending the
-// rows for the new records. As with a full rebuild, the selection goes.
-void CIPScanView::UpdateCameraList()
-{
-    HWND hList = GetDlgItem(IDC_CAMERA_LIST);
-    std::vector<CameraRecord> records;
-    m_scanner.m_cameras.Snapshot(&records);
-    int nRecords = static_cast<int>(records.size());
-    if (nRecords < m_nCameraRows) {
-        ::SendMessageA(hList, LVM_DELETEALLITEMS, 0, 0);
-        m_nCameraRows = 0;
-    }
-    LVITEMA deselect;
-    std::memset(&deselect, 0, sizeof(deselect));
-    deselect.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessageA(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&deselect));
+namespace {
 
-    int nEnd = nRecords;
-    if (nEnd - m_nCameraRows > LIST_ROWS_PER_PASS) {
-        nEnd = m_nCameraRows + LIST_ROWS_PER_PASS;
-        m_bCamerasChanged = true;  // the rest in the next pass
-        PostChange();
+// Brings a list view up to date with its records and returns the rows it
+// then shows. Records are only ever appended or emptied as a whole (and
+// emptied only on the user-interface thread, together with the rows), so
+// the rows show a prefix of the records: the update appends the rows of the
+// new records, in record order, until the deadline (a performance-counter
+// value) has passed. As with a rebuild, the selection goes.
+template <typename Record, typename CellText>
+int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nColumns, CellText cellText,
+               LONGLONG nDeadline)
+{
+    int nRecords = records.GetCount();
+    if (nRecords < nRows) {
+        ::SendMessageA(hList, LVM_DELETEALLITEMS, 0, 0);
+        nRows = 0;
     }
-    for (int i = m_nCameraRows; i < nEnd; ++i) {
-        for (int c = 0; c < CAMERA_COLUMNS; ++c) {
-            std::string text = CameraCellText(records[static_cast<size_t>(i)], c);
+    ClearListSelection(hList);
+    if (nRows >= nRecords)
+        return nRows;
+    // Redrawn after every cell, a row costs many times more; the list is
+    // redrawn once per pass instead.
+    ::SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
+    Record record;
+    while (nRows < nRecords && records.GetAt(nRows, &record)) {
+        for (int c = 0; c < nColumns; ++c) {
+            std::string text = cellText(record, c);
             LVITEMA item;
             std::memset(&item, 0, sizeof(item));
             item.mask = LVIF_TEXT;
-            item.iItem = i;
+            item.iItem = nRows;
             item.iSubItem = c;
             item.pszText = const_cast<char*>(text.c_str());
-            ::SendMessageA(hList, c == 0 ? LVM_INSERTITEMA : LVM_SETITEMTEXTA, c == 0 ? 0 : static_cast<WPARAM>(i),
-                           reinterpret_cast<LPARAM>(&item));
+            ::SendMessageA(hList, c == 0 ? LVM_INSERTITEMA : LVM_SETITEMTEXTA,
+                           c == 0 ? 0 : static_cast<WPARAM>(nRows), reinterpret_cast<LPARAM>(&item));
         }
+        ++nRows;
+        LARGE_INTEGER now;
+        ::QueryPerformanceCounter(&now);
+        if (now.QuadPart >= nDeadline)
+            break;
     }
-    m_nCameraRows = nEnd;
+    ::SendMessageA(hList, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(hList, nullptr, FALSE);
+    return nRows;
 }
 
-void CIPScanView::UpdateAccessPointList()
+}  // namespace
+
+bool CIPScanView::UpdateCameraList(LONGLONG nDeadline)
 {
-    HWND hList = GetDlgItem(IDC_AP_LIST);
-    std::vector<AccessPointRecord> records;
-    m_scanner.m_accessPoints.Snapshot(&records);
-    int nRecords = static_cast<int>(records.size());
-    ::SetDlgItemInt(m_hWnd, IDC_AP_COUNT, static_cast<UINT>(nRecords), TRUE);
-    if (nRecords < m_nAccessPointRows) {
-        ::SendMessageA(hList, LVM_DELETEALLITEMS, 0, 0);
-        m_nAccessPointRows = 0;
-    }
-    LVITEMA deselect;
-    std::memset(&deselect, 0, sizeof(deselect));
-    deselect.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    ::SendMessageA(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&deselect));
-    for (int i = m_nAccessPointRows; i < nRecords; ++i) {
-        for (int c = 0; c < ACCESS_POINT_COLUMNS; ++c) {
-            std::string text = AccessPointCellText(records[static_cast<size_t>(i)], c);
-            LVITEMA item;
-            std::memset(&item, 0, sizeof(item));
-            item.mask = LVIF_TEXT;
-            item.iItem = i;
-            item.iSubItem = c;
-            item.pszText = const_cast<char*>(text.c_str());
-            ::SendMessageA(hList, c == 0 ? LVM_INSERTITEMA : LVM_SETITEMTEXTA, c == 0 ? 0 : static_cast<WPARAM>(i),
-                           reinterpret_cast<LPARAM>(&item));
-        }
-    }
-    m_nAccessPointRows = nRecords;
+    m_nCameraRows = AppendRows(GetDlgItem(IDC_CAMERA_LIST), m_scanner.m_cameras, m_nCameraRows, CAMERA_COLUMNS,
+                               CameraCellText, nDeadline);
+    return m_nCameraRows >= m_scanner.m_cameras.GetCount();
+}
+
+bool CIPScanView::UpdateAccessPointList(LONGLONG nDeadline)
+{
+    ::SetDlgItemInt(m_hWnd, IDC_AP_COUNT, static_cast<UINT>(m_scanner.m_accessPoints.GetCount()), TRUE);
+    m_nAccessPointRows = AppendRows(GetDlgItem(IDC_AP_LIST), m_scanner.m_accessPoints, m_nAccessPointRows,
+                                    ACCESS_POINT_COLUMNS, AccessPointCellText, nDeadline);
+    return m_nAccessPointRows >= m_scanner.m_accessPoints.GetCount();
 }
 
 // ---------------------------------------------------------------------------

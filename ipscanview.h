@@ -5,8 +5,9 @@
 // The scanner reports on its worker thread. The worker never waits for this
 // window: it marks which list changed, queues frame-log lines and posts one
 // notification; the user-interface thread then brings the lists up to date
-// from the records. A burst of replies therefore causes few list updates,
-// and stopping the worker never waits on a callback that waits on the window.
+// from the records, in passes of bounded length. A burst of replies
+// therefore causes few list updates, each appends only the new rows, and
+// stopping the worker never waits on a callback that waits on the window.
 #pragma once
 
 #include "camerascanner.h"
@@ -32,9 +33,13 @@ const COLORREF CLR_FIELD_BLACK = 0;
 
 // The hidden frame log keeps only this many of the newest lines.
 const int FRAME_LOG_LIMIT = 1000;
-// Rows added to a list per pass of the user-interface thread, so that a
+// When more of its oldest lines than this must go at once, the frame log is
+// filled afresh from the lines it keeps.
+const int FRAME_LOG_REFILL_THRESHOLD = 250;
+// Time a pass of the user-interface thread spends adding rows to the lists;
+// the rest follows in later passes, behind whatever else came in, so that a
 // burst of thousands of cameras never holds the window still for long.
-const int LIST_ROWS_PER_PASS = 200;
+const int LIST_PASS_BUDGET_MS = 25;
 
 class CIPScanView : public CDialogObject, public IScanListener {
 public:
@@ -82,6 +87,7 @@ protected:
     LRESULT OnApply(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnScanChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnIgnoredCommand(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDeleteAllRows(UINT, WPARAM, LPARAM, BOOL&);
 
 private:
     void EnableControls(const int* pIds, int nCount, BOOL bEnable);
@@ -94,8 +100,10 @@ private:
     void InsertColumns(int nListId, const char* const* pHeaders, const int* pWidths, int nCount);
 
     void PostChange();
-    void UpdateCameraList();
-    void UpdateAccessPointList();
+    // Add rows until the deadline (a performance-counter value); true when
+    // the list shows every record.
+    bool UpdateCameraList(LONGLONG nDeadline);
+    bool UpdateAccessPointList(LONGLONG nDeadline);
     void FlushFrameLog();
 
     // Set by the worker, taken by the user-interface thread.
@@ -104,6 +112,8 @@ private:
     std::atomic<bool> m_bChangePosted;
     std::mutex m_logMutex;
     std::deque<std::string> m_pendingLog;
+    // The lines the frame log shows, oldest first (user-interface thread).
+    std::deque<std::string> m_logLines;
 
     // Camera and access-point rows on screen; rows i < count show record i.
     int m_nCameraRows;
