@@ -1,0 +1,283 @@
+// Discovery at scale: the finder view with the real scanner and driver
+// library asks the simulated cameras of its segment to answer one discovery,
+// and measures how the burst goes through the receive path, the scanner and
+// the camera list.
+//
+//   bench_discovery N [ROUNDS]
+//
+// Environment (set by scripts/bench-discovery.sh): KESTROVA_TEST_IFACE, the
+// adapter on the segment; KESTROVA_TEST_CAMERAS, the simulated cameras as a
+// camera file; KESTROVA_BENCH_SIMLOG, the simulator's log (Windows paths).
+//
+// After a warm-up discovery, each round prints one "round" line; a final
+// "result" line gives the worst figure of all rounds for each column.
+#include "benchclock.h"
+#include "benchview.h"
+#include "recordtexts.h"
+#include "simlog.h"
+#include "uistallmeter.h"
+#include "wireharness.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A round ends when the list is complete, or when no reply has come for
+// this long (replies were lost).
+const int64_t QUIET_END_US = 3000000;
+const DWORD ROUND_BOUND_MS = 180000;
+// After the list is complete, the pump keeps measuring a little longer so
+// the last repaint is part of the round.
+const DWORD SETTLE_MS = 200;
+
+struct RoundFigures {
+    int nReplies = 0;
+    int nLost = 0;
+    int nListed = 0;
+    int nRows = 0;
+    int nRowsWrong = 0;
+    double dSendMs = 0;
+    double dRequestToLastReplyMs = 0;
+    double dFirstToLastReplyMs = 0;
+    double dListAfterLastReplyMs = -1;  // -1: the list never showed all cameras
+    double dRequestToListMs = -1;
+    double dMaxUiGapMs = 0;
+    double dMaxPingMs = 0;
+    double dUpdateMs = 0;
+    double dMaxUpdateMs = 0;
+    int nUpdates = 0;
+    double dWireMs = 0;
+    double dWireFramesPerSecond = 0;
+};
+
+void Print(const char* pszKind, int nCameras, int nRound, const RoundFigures& f)
+{
+    double dRatio = f.dWireMs > 0 ? f.dRequestToLastReplyMs / f.dWireMs : 0.0;
+    double dUsPerCamera = nCameras > 0 ? f.dUpdateMs * 1000.0 / nCameras : 0.0;
+    std::printf("%s n=%d round=%d received=%d lost=%d listed=%d rows=%d rows_wrong=%d send_ms=%.1f "
+                "request_to_last_reply_ms=%.1f first_to_last_reply_ms=%.1f list_after_last_reply_ms=%.1f "
+                "request_to_list_ms=%.1f max_ui_gap_ms=%.1f max_ping_latency_ms=%.1f ui_update_ms=%.1f "
+                "ui_update_max_ms=%.1f ui_updates=%d ui_us_per_camera=%.1f wire_ms=%.2f wire_frames_per_s=%.0f "
+                "ratio_to_wire=%.2f\n",
+                pszKind, nCameras, nRound, f.nReplies, f.nLost, f.nListed, f.nRows, f.nRowsWrong, f.dSendMs,
+                f.dRequestToLastReplyMs, f.dFirstToLastReplyMs, f.dListAfterLastReplyMs, f.dRequestToListMs,
+                f.dMaxUiGapMs, f.dMaxPingMs, f.dUpdateMs, f.dMaxUpdateMs, f.nUpdates, dUsPerCamera, f.dWireMs,
+                f.dWireFramesPerSecond, dRatio);
+    std::fflush(stdout);
+}
+
+// The worst of each column over the rounds.
+RoundFigures Worst(const std::vector<RoundFigures>& rounds)
+{
+    RoundFigures w = rounds.front();
+    for (const RoundFigures& f : rounds) {
+        w.nReplies = std::min(w.nReplies, f.nReplies);
+        w.nLost = std::max(w.nLost, f.nLost);
+        w.nListed = std::min(w.nListed, f.nListed);
+        w.nRows = std::min(w.nRows, f.nRows);
+        w.nRowsWrong = std::max(w.nRowsWrong, f.nRowsWrong);
+        w.dSendMs = std::max(w.dSendMs, f.dSendMs);
+        w.dRequestToLastReplyMs = std::max(w.dRequestToLastReplyMs, f.dRequestToLastReplyMs);
+        w.dFirstToLastReplyMs = std::max(w.dFirstToLastReplyMs, f.dFirstToLastReplyMs);
+        if (f.dListAfterLastReplyMs < 0 || w.dListAfterLastReplyMs < 0)
+            w.dListAfterLastReplyMs = -1;
+        else
+            w.dListAfterLastReplyMs = std::max(w.dListAfterLastReplyMs, f.dListAfterLastReplyMs);
+        if (f.dRequestToListMs < 0 || w.dRequestToListMs < 0)
+            w.dRequestToListMs = -1;
+        else
+            w.dRequestToListMs = std::max(w.dRequestToListMs, f.dRequestToListMs);
+        w.dMaxUiGapMs = std::max(w.dMaxUiGapMs, f.dMaxUiGapMs);
+        w.dMaxPingMs = std::max(w.dMaxPingMs, f.dMaxPingMs);
+        w.dUpdateMs = std::max(w.dUpdateMs, f.dUpdateMs);
+        w.dMaxUpdateMs = std::max(w.dMaxUpdateMs, f.dMaxUpdateMs);
+        w.nUpdates = std::max(w.nUpdates, f.nUpdates);
+        w.dWireMs = std::min(w.dWireMs, f.dWireMs);
+        w.dWireFramesPerSecond = std::max(w.dWireFramesPerSecond, f.dWireFramesPerSecond);
+    }
+    return w;
+}
+
+class CDiscoveryBench {
+public:
+    CDiscoveryBench(int nCameras, const std::vector<CameraRecord>& expected, const std::string& simLog)
+        : m_nCameras(nCameras), m_expected(expected), m_simLog(simLog)
+    {
+    }
+
+    bool Prepare()
+    {
+        m_meter.Start();
+        int nRow = FindTestAdapter(m_host.View().m_scanner);
+        if (nRow < 0) {
+            std::fprintf(stderr, "bench: no adapter for %s\n", TestEnv("KESTROVA_TEST_IFACE").c_str());
+            return false;
+        }
+        m_host.SelectAdapter(nRow);
+        // The worker opens the adapter by itself: ask until the cameras answer.
+        for (int nAttempt = 0; nAttempt < 20; ++nAttempt) {
+            RoundFigures warmUp;
+            if (RunRound(&warmUp, 3000) && warmUp.nReplies > 0)
+                return WaitForBursts(m_nRequests);
+        }
+        std::fprintf(stderr, "bench: the cameras never answered\n");
+        return false;
+    }
+
+    // One discovery; false when no reply came within dwFirstReplyMs.
+    bool RunRound(RoundFigures* pFigures, DWORD dwFirstReplyMs = ROUND_BOUND_MS)
+    {
+        CBenchView& view = m_host.View();
+        int64_t nRowsCompleteUs = 0;
+        m_meter.Reset();
+        int64_t nPostedUs = BenchNowUs();
+        ::PostMessageA(view.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_FIND_CAMERA, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(m_host.Item(IDC_FIND_CAMERA)));
+        ++m_nRequests;  // the simulator answers each request with one burst
+        m_meter.Pump(
+            [&] {
+                int64_t nNow = BenchNowUs();
+                // Nothing counts before the button's handler has run.
+                if (view.m_nRequestUs < nPostedUs)
+                    return false;
+                if (m_host.Rows(IDC_CAMERA_LIST) >= m_nCameras && view.m_nReplies >= m_nCameras) {
+                    nRowsCompleteUs = nNow;
+                    return true;
+                }
+                if (view.m_nReplies == 0)
+                    return nNow - view.m_nRequestUs > static_cast<int64_t>(dwFirstReplyMs) * 1000;
+                return nNow - view.m_nLastReplyUs > QUIET_END_US;
+            },
+            ROUND_BOUND_MS);
+        if (nRowsCompleteUs != 0)
+            m_meter.Pump([] { return false; }, SETTLE_MS);
+
+        RoundFigures& f = *pFigures;
+        f.nReplies = view.m_nReplies;
+        f.nLost = std::max(0, m_nCameras - f.nReplies);
+        f.nListed = view.m_scanner.m_cameras.GetCount();
+        f.nRows = m_host.Rows(IDC_CAMERA_LIST);
+        f.dSendMs = UsToMs(view.m_nSendUs);
+        if (f.nReplies > 0) {
+            f.dRequestToLastReplyMs = UsToMs(view.m_nLastReplyUs - view.m_nRequestUs);
+            f.dFirstToLastReplyMs = UsToMs(view.m_nLastReplyUs - view.m_nFirstReplyUs);
+        }
+        if (nRowsCompleteUs != 0) {
+            f.dListAfterLastReplyMs = UsToMs(nRowsCompleteUs - view.m_nLastReplyUs);
+            f.dRequestToListMs = UsToMs(nRowsCompleteUs - view.m_nRequestUs);
+        }
+        f.dMaxUiGapMs = UsToMs(m_meter.MaxGapUs());
+        f.dMaxPingMs = UsToMs(m_meter.MaxPingLatencyUs());
+        f.dUpdateMs = UsToMs(view.m_nUpdateUs);
+        f.dMaxUpdateMs = UsToMs(view.m_nMaxUpdateUs);
+        f.nUpdates = view.m_nUpdates;
+        return f.nReplies > 0;
+    }
+
+    // Row i must show camera i of the simulator, in the simulator's order.
+    int CountWrongRows()
+    {
+        int nWrong = 0;
+        int nRows = m_host.Rows(IDC_CAMERA_LIST);
+        for (int i = 0; i < nRows; ++i) {
+            if (static_cast<size_t>(i) >= m_expected.size()) {
+                ++nWrong;
+                continue;
+            }
+            for (int c = 0; c < CAMERA_COLUMNS; ++c) {
+                if (m_host.Cell(IDC_CAMERA_LIST, i, c) != CameraCellText(m_expected[static_cast<size_t>(i)], c)) {
+                    ++nWrong;
+                    break;
+                }
+            }
+        }
+        return nWrong;
+    }
+
+    std::vector<SimBurst> DiscoveryBursts() const
+    {
+        std::vector<SimBurst> found;
+        for (const SimBurst& b : ReadSimBursts(m_simLog))
+            if (b.kind == "discovery")
+                found.push_back(b);
+        return found;
+    }
+
+    // Waits (bounded) until the simulator has logged at least nBursts
+    // discovery bursts.
+    bool WaitForBursts(int nBursts)
+    {
+        return m_meter.Pump([&] { return static_cast<int>(DiscoveryBursts().size()) >= nBursts; }, 30000);
+    }
+
+    int Run(int nRounds)
+    {
+        std::vector<RoundFigures> rounds;
+        int nBurstsBefore = m_nRequests;
+        for (int k = 1; k <= nRounds; ++k) {
+            RoundFigures f;
+            RunRound(&f);
+            f.nRowsWrong = CountWrongRows();
+            // The simulator logs its burst once the last frame has left.
+            if (WaitForBursts(nBurstsBefore + k)) {
+                std::vector<SimBurst> bursts = DiscoveryBursts();
+                const SimBurst& b = bursts[static_cast<size_t>(nBurstsBefore + k - 1)];
+                f.dWireMs = b.dWireUs / 1000.0;
+                f.dWireFramesPerSecond = b.dFramesPerSecond;
+            }
+            Print("round", m_nCameras, k, f);
+            rounds.push_back(f);
+            // A quiet moment between rounds, as between two presses of the button.
+            m_meter.Pump([] { return false; }, 300);
+        }
+        Print("result", m_nCameras, nRounds, Worst(rounds));
+        return 0;
+    }
+
+private:
+    int m_nCameras;
+    int m_nRequests = 0;
+    std::vector<CameraRecord> m_expected;
+    std::string m_simLog;
+    CUiStallMeter m_meter;
+    CBenchHost m_host;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_discovery N [ROUNDS]\n");
+        return 2;
+    }
+    int nCameras = std::atoi(argv[1]);
+    int nRounds = argc > 2 ? std::atoi(argv[2]) : 3;
+
+    SimSegment segment;
+    if (!ReadSimSegment(TestEnv("KESTROVA_TEST_CAMERAS"), &segment)) {
+        std::fprintf(stderr, "bench: cannot read the camera file\n");
+        return 2;
+    }
+    std::vector<CameraRecord> expected = ExpectedDiscovery(segment);
+
+    ::CoInitialize(nullptr);
+    INITCOMMONCONTROLSEX iccx = {sizeof(iccx), ICC_COOL_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&iccx);
+    int nResult = 1;
+    {
+        CDiscoveryBench bench(nCameras, expected, TestEnv("KESTROVA_BENCH_SIMLOG"));
+        if (bench.Prepare())
+            nResult = bench.Run(nRounds);
+    }
+    ::CoUninitialize();
+    return nResult;
+}
