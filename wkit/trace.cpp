@@ -7,30 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-const int TRACE_BUFFER_SIZE = 512;  // 511 characters and the terminator
-
-// How long the answer to "is a system-wide trace monitor running" is kept.
-const DWORD MONITOR_RECHECK_MS = 100;
+#include <string>
 
 // Wine writes what OutputDebugStringA is given to its "debugstr" channel, in
 // the warn class, when WINEDEBUG turns that on. The items are taken in order
 // as Wine takes them: an optional class (err, warn, fixme, trace), + or -,
 // and a channel or "all"; a channel once named starts from what "all" said
 // until then, and keeps its own setting whatever a later "all" says.
-bool WineDebugstrChannelOn()
+bool WineDebugWritesStrings(const char* pszSetting)
 {
-    char szValue[1024];
-    DWORD n = ::GetEnvironmentVariableA("WINEDEBUG", szValue, sizeof(szValue));
-    if (n == 0)
-        return false;
-    if (n >= sizeof(szValue))
-        return true;  // too long to read: rather trace than lose lines
+    std::string setting = pszSetting != nullptr ? pszSetting : "";
     bool bAllWarn = false;  // Wine's default: errors and fixmes only
     int nChannelWarn = -1;  // -1: "debugstr" not named yet
-    char* pszItem = szValue;
+    char* pszItem = &setting[0];
     while (pszItem != nullptr) {
         char* pszNext = std::strchr(pszItem, ',');
         if (pszNext != nullptr)
@@ -53,6 +42,24 @@ bool WineDebugstrChannelOn()
         pszItem = pszNext;
     }
     return nChannelWarn >= 0 ? nChannelWarn == 1 : bAllWarn;
+}
+
+namespace {
+
+const int TRACE_BUFFER_SIZE = 512;  // 511 characters and the terminator
+
+// How long the answer to "is a system-wide trace monitor running" is kept.
+const DWORD MONITOR_RECHECK_MS = 100;
+
+bool WineDebugstrChannelOn()
+{
+    char szValue[1024];
+    DWORD n = ::GetEnvironmentVariableA("WINEDEBUG", szValue, sizeof(szValue));
+    if (n == 0)
+        return false;
+    if (n >= sizeof(szValue))
+        return true;  // too long to read: rather trace than lose lines
+    return WineDebugWritesStrings(szValue);
 }
 
 // A system-wide monitor of the DBWIN protocol (DebugView and the like) keeps

@@ -17,6 +17,10 @@ void KTrace(const char* pszFormat, ...)
 // that format a line in pieces of their own ask first.
 bool KTraceEnabled();
 
+// Whether Wine, given this WINEDEBUG setting, writes the text handed to
+// OutputDebugStringA to its standard error (the "debugstr" channel).
+bool WineDebugWritesStrings(const char* pszSetting);
+
 // Reports a failed assertion with its expression text, file and line.
 void KAssertFailed(const char* pszExpression, const char* pszFile, int nLine);
 

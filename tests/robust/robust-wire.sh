@@ -7,7 +7,8 @@
 #       malformed frames, duplicates and changed addresses; the test runs with
 #       WINEDEBUG=+debugstr and its trace must not hold any credential
 #   robust-wire.sh stop BUILD_DIR CAMSIM TEST_EXE
-#       two hundred adapter changes during a flood
+#       two hundred adapter changes during a flood; the trace routine with no
+#       one to read it (WINEDEBUG=-all)
 #   robust-wire.sh close BUILD_DIR CAMSIM CLOSE_EXE KESTROVA_EXE
 #       the real program's window closed during a flood: exit code 1 within 5 s
 #
@@ -114,7 +115,7 @@ trace)
     fi
     ;;
 stop)
-    in_segment -all "$exe" --gtest_filter='RobustStop.*'
+    in_segment -all "$exe" --gtest_filter='TraceGate.*:RobustStop.*'
     ;;
 close)
     in_segment -all "$app" &
