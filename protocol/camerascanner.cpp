@@ -14,8 +14,10 @@ CCameraScanner::CCameraScanner() : m_bAccessPointList(0), m_nPhase(PHASE_IDLE) {
 
 CCameraScanner::~CCameraScanner()
 {
-    // The lists may only go once no worker can append to them.
+    // The lists may only go once no worker can append to them: also a
+    // worker that the stop gave up on must have left first.
     StopThread();
+    WaitForAbandonedWorker();
     m_cameras.Clear();
     m_accessPoints.Clear();
 }

@@ -8,6 +8,9 @@ out=$(mktemp /tmp/kestrova-demo-check.XXXXXX)
 shot="$out.png"
 trap 'rm -f "$out" "$shot"' EXIT
 
+# Programs of the demo's kind that were running before it (another test's,
+# a user's) are not the demo's to clean up.
+running_before=$(pgrep -f "Kestrova.exe|camsim --iface" | sort | tr '\n' ' ')
 KESTROVA_DEMO_SHOT="$shot" ./scripts/demo.sh --headless >"$out" 2>&1 || { cat "$out"; echo "demo failed"; exit 1; }
 # Lines printed by Windows programs end in CR LF.
 sed -i 's/\r$//' "$out"
@@ -33,6 +36,10 @@ rows=$(grep -c "^[0-9A-F][0-9A-F]:.* | .* | " "$out" || true)
 
 # Nothing of the demo stays: namespaces, simulator, program.
 if ip netns list | grep -q "demo"; then fail "a demo namespace is left: $(ip netns list)"; fi
-if pgrep -f "camsim --iface kv1-demo" >/dev/null; then fail "the simulator is still running"; fi
-if pgrep -f "Kestrova.exe" >/dev/null; then fail "Kestrova is still running"; fi
+for pid in $(pgrep -f "Kestrova.exe|camsim --iface" | sort); do
+    case " $running_before " in
+        *" $pid "*) ;;
+        *) fail "a process of the demo is still running: $(ps -o args= -p "$pid" || true)" ;;
+    esac
+done
 echo "demo check: passed"
