@@ -35,7 +35,9 @@ rows=$(grep -c "^[0-9A-F][0-9A-F]:.* | .* | " "$out" || true)
 [ "$rows" -eq 12 ] || fail "the window listed $rows rows, not 12"
 
 # Nothing of the demo stays: namespaces, simulator, program.
-if ip netns list | grep -q "demo"; then fail "a demo namespace is left: $(ip netns list)"; fi
+id=$(sed -n 's/^demo: private segment \([A-Za-z0-9]*\) .*/\1/p' "$out")
+[ -n "$id" ] || fail "the demo did not name its segment"
+if ip netns list | grep -qw -e "kh-$id" -e "kc-$id"; then fail "the demo's namespaces are left: $(ip netns list)"; fi
 for pid in $(pgrep -f "Kestrova.exe|camsim --iface" | sort); do
     case " $running_before " in
         *" $pid "*) ;;

@@ -57,6 +57,7 @@ wait_for_file() {  # path, seconds
 }
 
 ./scripts/segment.sh up "$id"
+echo "demo: private segment $id (namespaces kh-$id and kc-$id)"
 ip netns exec "kc-$id" "$root/build/native/camsim/camsim" --iface "kv1-$id" --count "$cameras" \
     --seed 2026 --ready "$work/sim.ready" --log "$work/camsim.log" &
 sim_pid=$!
