@@ -11,7 +11,11 @@ prefix=""
 
 bench_build() {  # Windows targets...
     [ -z "${KESTROVA_BENCH_NOBUILD:-}" ] || return 0
-    if [ ! -f "$x64/CMakeCache.txt" ]; then
+    # Configured afresh: a tree configured before the bench folder existed
+    # has no bench targets yet.
+    if [ -f "$x64/CMakeCache.txt" ]; then
+        cmake -S "$root" -B "$x64" >/dev/null
+    else
         cmake -S "$root" -B "$x64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
