@@ -115,7 +115,7 @@ trace)
     fi
     ;;
 stop)
-    in_segment -all "$exe" --gtest_filter='TraceGate.*:RobustStop.*'
+    in_segment -all "$exe" --gtest_filter='TraceGate.*:FrameLog.*:RobustStop.*'
     ;;
 close)
     in_segment -all "$app" &
