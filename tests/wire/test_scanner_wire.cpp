@@ -246,13 +246,23 @@ TEST_F(ScannerWire, LateDiscoveryRepliesAreIgnoredWhileConfiguring)
 
     // Another station asks the cameras again while the scanner configures:
     // their replies reach the scanner and must change nothing.
+    CameraRecord first;
+    ASSERT_TRUE(m_scanner.m_cameras.GetAt(0, &first));
     m_scanner.ClearCameras();
     CDiscoveryPacket request;
     BuildDiscoveryRequest(request);
     SendFrame(m_scanner.GetSelectedItem()->pszDeviceName, request.GetData(), request.m_nLength);
     // A set reply that follows the discovery burst on the wire marks its end.
+    // The list is empty now, so the fence is a set-network request, which
+    // needs no list: the camera's own settings, sent back unchanged.
     int nSetReplies = m_events.Count('C');
-    m_scanner.SetWireless(0, WLAN_TYPE_INFRASTRUCTURE, "second", WLAN_ENC_NONE, "");
+    const int INTERFACE_OF_STATUS[] = {1, 1, 2, 2, 1, 2};
+    const int ADDRESSING_OF_STATUS[] = {1, 2, 1, 2, 3, 3};
+    ASSERT_GE(first.currentStatus, 1);
+    ASSERT_LE(first.currentStatus, 6);
+    first.interfaceType = INTERFACE_OF_STATUS[first.currentStatus - 1];
+    first.addressMode = ADDRESSING_OF_STATUS[first.currentStatus - 1];
+    m_scanner.SetNetwork(first);
     ASSERT_TRUE(WaitFor([&] { return m_events.Count('C') > nSetReplies; }));
     EXPECT_EQ(m_scanner.m_cameras.GetCount(), 0);
     EXPECT_EQ(m_scanner.GetPhase(), PHASE_CONFIG);
