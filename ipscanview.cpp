@@ -1,5 +1,6 @@
 #include "ipscanview.h"
 
+#include "controls.h"
 #include "recordtexts.h"
 #include "trace.h"
 
@@ -210,7 +211,7 @@ LRESULT CIPScanView::OnFindCamera(UINT, WPARAM, LPARAM, BOOL&)
     EnableSettings(FALSE);
     SetAddressColour(CLR_FIELD_GREY);
     EnableWireless(FALSE);
-    ::SendMessageA(GetDlgItem(IDC_CAMERA_LIST), LVM_DELETEALLITEMS, 0, 0);
+    CListView(GetDlgItem(IDC_CAMERA_LIST)).DeleteAllItems();
     m_nCameraRows = 0;
     m_scanner.ClearCameras();
     m_scanner.SetListener(this);
@@ -286,8 +287,7 @@ void CIPScanView::CheckRadio(int nId)
 
 int CIPScanView::SelectedRow(int nListId) const
 {
-    return static_cast<int>(
-        ::SendMessageA(GetDlgItem(nListId), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
+    return CListView(GetDlgItem(nListId)).GetSelectedIndex();
 }
 
 // ---------------------------------------------------------------------------
@@ -441,9 +441,10 @@ template <typename Record, typename CellText>
 int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nColumns, CellText cellText,
                LONGLONG nDeadline)
 {
+    CListView list(hList);
     int nRecords = records.GetCount();
     if (nRecords < nRows) {
-        ::SendMessageA(hList, LVM_DELETEALLITEMS, 0, 0);
+        list.DeleteAllItems();
         nRows = 0;
     }
     ClearListSelection(hList);
@@ -454,17 +455,9 @@ int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nC
     ::SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
     Record record;
     while (nRows < nRecords && records.GetAt(nRows, &record)) {
-        for (int c = 0; c < nColumns; ++c) {
-            std::string text = cellText(record, c);
-            LVITEMA item;
-            std::memset(&item, 0, sizeof(item));
-            item.mask = LVIF_TEXT;
-            item.iItem = nRows;
-            item.iSubItem = c;
-            item.pszText = const_cast<char*>(text.c_str());
-            ::SendMessageA(hList, c == 0 ? LVM_INSERTITEMA : LVM_SETITEMTEXTA,
-                           c == 0 ? 0 : static_cast<WPARAM>(nRows), reinterpret_cast<LPARAM>(&item));
-        }
+        list.InsertItem(nRows, cellText(record, 0).c_str());
+        for (int c = 1; c < nColumns; ++c)
+            list.SetItemText(nRows, c, cellText(record, c).c_str());
         ++nRows;
         LARGE_INTEGER now;
         ::QueryPerformanceCounter(&now);
@@ -598,7 +591,7 @@ LRESULT CIPScanView::OnPppoe(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CIPScanView::OnScanAccessPoint(UINT, WPARAM, LPARAM, BOOL&)
 {
-    ::SendMessageA(GetDlgItem(IDC_AP_LIST), LVM_DELETEALLITEMS, 0, 0);
+    CListView(GetDlgItem(IDC_AP_LIST)).DeleteAllItems();
     m_nAccessPointRows = 0;
     m_scanner.ClearAccessPoints();
     m_scanner.SetListener(this);

@@ -3,6 +3,8 @@
 #include "benchclock.h"
 #include "cameraframes.h"
 
+#include "controls.h"
+
 #include <commctrl.h>
 
 #include <cstring>
@@ -82,18 +84,13 @@ CBenchHost::~CBenchHost()
 
 int CBenchHost::Rows(int nListId) const
 {
-    return static_cast<int>(::SendMessageA(Item(nListId), LVM_GETITEMCOUNT, 0, 0));
+    return CListView(Item(nListId)).GetItemCount();
 }
 
 std::string CBenchHost::Cell(int nListId, int nRow, int nColumn) const
 {
     char szText[260] = {};
-    LVITEMA item;
-    std::memset(&item, 0, sizeof(item));
-    item.iSubItem = nColumn;
-    item.pszText = szText;
-    item.cchTextMax = sizeof(szText);
-    ::SendMessageA(Item(nListId), LVM_GETITEMTEXTA, static_cast<WPARAM>(nRow), reinterpret_cast<LPARAM>(&item));
+    CListView(Item(nListId)).GetItemText(nRow, nColumn, szText, sizeof(szText));
     return szText;
 }
 
