@@ -1,5 +1,6 @@
 #include "ipscanview.h"
 
+#include "cameraframes.h"
 #include "controls.h"
 #include "recordtexts.h"
 #include "trace.h"
@@ -332,7 +333,7 @@ LRESULT CIPScanView::OnCameraClick(UINT, WPARAM, LPARAM, BOOL&)
 
 void CIPScanView::OnFrameReceived(int nLength, const unsigned char* pFrame)
 {
-    if (nLength < MIN_PROTOCOL_FRAME || pFrame[12] != FRAME_TYPE_0 || pFrame[13] != FRAME_TYPE_1)
+    if (!IsProtocolFrame(nLength, pFrame))
         return;
     std::string line = FrameLogLine(nLength, pFrame);
     {

@@ -42,9 +42,7 @@ void CCameraScanner::OnFrame(int nLength, const unsigned char* pFrame)
 {
     // Unrelated traffic leaves here after the length test and two byte
     // comparisons.
-    if (nLength < MIN_PROTOCOL_FRAME)
-        return;
-    if (pFrame[12] != FRAME_TYPE_0 || pFrame[13] != FRAME_TYPE_1)
+    if (!IsProtocolFrame(nLength, pFrame))
         return;
 
     TraceFrame(nLength, pFrame);
