@@ -20,5 +20,6 @@ ctest --test-dir build/native --output-on-failure || status=1
 echo "== fuzzers (short run, keeps the targets building)"
 ./scripts/fuzz.sh 10 || status=1
 echo "== x86_64 tests (Wine)"
+KESTROVA_PREFIX_ONLY=1 build/x86_64/wine-run.sh
 ctest --test-dir build/x86_64 --output-on-failure || status=1
 exit $status
