@@ -39,7 +39,7 @@ void CMenuChecks::ApplyTo(HMENU hMenu) const
 }
 
 CFrameWindow::CFrameWindow()
-    : m_hWndStatusBar(nullptr), m_hWndToolBar(nullptr), m_hWndClient(nullptr), m_hAccel(nullptr),
+    : m_hWndStatusBar(nullptr), m_hWndClient(nullptr), m_hAccel(nullptr),
       m_bMenuPrompt(FALSE)
 {
     m_szIdleText[0] = '\0';
