@@ -7,10 +7,16 @@ if(NOT DEFAULT_NAME_SERVER MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$"
     message(FATAL_ERROR "DEFAULT_NAME_SERVER must be a dotted IPv4 address: ${DEFAULT_NAME_SERVER}")
 endif()
 foreach(part 1 2 3 4)
-    if(CMAKE_MATCH_${part} GREATER 255)
+    # Read as decimal: handed to the compiler as written, "010" would be an
+    # octal 8 and "08" no number at all.
+    string(LENGTH "${CMAKE_MATCH_${part}}" digits)
+    if(digits GREATER 3)
         message(FATAL_ERROR "DEFAULT_NAME_SERVER component out of range: ${DEFAULT_NAME_SERVER}")
     endif()
-    set(KESTROVA_DNS_${part} ${CMAKE_MATCH_${part}})
+    math(EXPR KESTROVA_DNS_${part} "${CMAKE_MATCH_${part}}" OUTPUT_FORMAT DECIMAL)
+    if(KESTROVA_DNS_${part} GREATER 255)
+        message(FATAL_ERROR "DEFAULT_NAME_SERVER component out of range: ${DEFAULT_NAME_SERVER}")
+    endif()
 endforeach()
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
@@ -45,6 +51,9 @@ set_source_files_properties(Kestrova.rc PROPERTIES
 add_executable(Kestrova WIN32 Kestrova.cpp $<TARGET_OBJECTS:kresources>)
 target_link_libraries(Kestrova PRIVATE kfinder)
 set_target_properties(Kestrova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# The program cannot start without its driver library: building it, by any
+# target, leaves a current W32N55.dll beside it.
+kestrova_add_w32n55(Kestrova)
 
 # Release package: Kestrova-<version>-<arch>.zip with the program, the driver
 # library, the README and the licence.
