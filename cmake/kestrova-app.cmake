@@ -3,21 +3,8 @@
 # The one name-server address that "Apply" writes into every camera's three
 # name-server fields.
 set(DEFAULT_NAME_SERVER "8.8.8.8" CACHE STRING "IPv4 name-server address sent by Apply")
-if(NOT DEFAULT_NAME_SERVER MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
-    message(FATAL_ERROR "DEFAULT_NAME_SERVER must be a dotted IPv4 address: ${DEFAULT_NAME_SERVER}")
-endif()
-foreach(part 1 2 3 4)
-    # Read as decimal: handed to the compiler as written, "010" would be an
-    # octal 8 and "08" no number at all.
-    string(LENGTH "${CMAKE_MATCH_${part}}" digits)
-    if(digits GREATER 3)
-        message(FATAL_ERROR "DEFAULT_NAME_SERVER component out of range: ${DEFAULT_NAME_SERVER}")
-    endif()
-    math(EXPR KESTROVA_DNS_${part} "${CMAKE_MATCH_${part}}" OUTPUT_FORMAT DECIMAL)
-    if(KESTROVA_DNS_${part} GREATER 255)
-        message(FATAL_ERROR "DEFAULT_NAME_SERVER component out of range: ${DEFAULT_NAME_SERVER}")
-    endif()
-endforeach()
+include(${CMAKE_SOURCE_DIR}/cmake/name-server.cmake)
+kestrova_parse_name_server("${DEFAULT_NAME_SERVER}" KESTROVA_DNS)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(KESTROVA_MANIFEST_ARCH x86)
