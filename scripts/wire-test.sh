@@ -19,6 +19,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lib/segment-run.sh"
 
 seg_begin wire-test "w$$"
+# An adapter that is listed but cannot be opened: a second veth pair on the
+# test's side, left down.
+ip -n "kh-$id" link add "kx0-$id" type veth peer name "kx1-$id"
 seg_log="$work/camsim.log"
 cameras="--count $count --seed $seed --changed-ip $changed"
 # shellcheck disable=SC2086
@@ -29,5 +32,6 @@ seg_start_peer "$work/ready" 30 "the simulator did not get ready" "$camsim" --if
 seg_copy_prefix "$build"
 seg_start_xvfb
 
-export KESTROVA_TEST_IFACE="kv0-$id" KESTROVA_TEST_CAMERAS="Z:$work/cameras.txt" KESTROVA_TEST_DUMP="Z:$work/dump.txt"
+export KESTROVA_TEST_IFACE="kv0-$id" KESTROVA_TEST_DOWN_IFACE="kx0-$id" \
+    KESTROVA_TEST_CAMERAS="Z:$work/cameras.txt" KESTROVA_TEST_DUMP="Z:$work/dump.txt"
 seg_wine "$exe"
