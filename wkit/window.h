@@ -32,6 +32,7 @@ public:
 
     int GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
     int GetWindowText(char* pszText, int cchMax) const { return ::GetWindowTextA(m_hWnd, pszText, cchMax); }
+    BOOL SetWindowText(const char* pszText) { return ::SetWindowTextA(m_hWnd, pszText); }
 
     BOOL GetClientRect(RECT* pRect) const { return ::GetClientRect(m_hWnd, pRect); }
     BOOL GetWindowRect(RECT* pRect) const { return ::GetWindowRect(m_hWnd, pRect); }
