@@ -12,7 +12,6 @@
 class CMenuChecks {
 public:
     void SetCheck(UINT nId, BOOL bChecked);
-    BOOL GetCheck(UINT nId) const;
     void ApplyTo(HMENU hMenu) const;
 
 private:

@@ -73,7 +73,6 @@ HRESULT CAppModule::Init(HINSTANCE hInstance)
         return S_FALSE;
     ::InitializeCriticalSection(&m_lock);
     m_bInitialised = true;
-    m_hInstance = hInstance;
     KSetResourceInstance(hInstance);
     return S_OK;
 }

@@ -38,7 +38,6 @@ public:
     HRESULT Init(HINSTANCE hInstance);
     void Term();
 
-    HINSTANCE GetModuleInstance() const { return m_hInstance; }
 
     BOOL AddMessageLoop(CMessageLoop* pLoop);
     BOOL RemoveMessageLoop();
@@ -50,7 +49,6 @@ private:
         DWORD dwThreadId;
         CMessageLoop* pLoop;
     };
-    HINSTANCE m_hInstance = nullptr;
     std::vector<LOOP_ENTRY> m_loops;
     mutable CRITICAL_SECTION m_lock;
     bool m_bInitialised = false;
