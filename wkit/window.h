@@ -42,6 +42,7 @@ public:
     BOOL CenterWindow(HWND hWndCenter = 0);
 
     BOOL Invalidate(BOOL bErase = TRUE) { return ::InvalidateRect(m_hWnd, 0, bErase); }
+    void SetRedraw(BOOL bRedraw) { SendMessage(WM_SETREDRAW, (WPARAM)bRedraw); }
     BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
     BOOL EnableWindow(BOOL bEnable = TRUE) { return ::EnableWindow(m_hWnd, bEnable); }
 
