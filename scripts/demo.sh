@@ -31,7 +31,10 @@ seg_begin demo "demo$$"
 echo "demo: private segment $id (namespaces kh-$id and kc-$id)"
 seg_start_peer "$work/sim.ready" 20 "" "$root/build/native/camsim/camsim" --iface "kv1-$id" --count "$cameras" \
     --seed 2026 --ready "$work/sim.ready" --log "$work/camsim.log"
-seg_copy_prefix "$root/build/x86_64"
+# The build's prefix is made once, before any program starts: two programs
+# starting together in an empty prefix would both try to create it.
+KESTROVA_PREFIX_ONLY=1 "$root/build/x86_64/wine-run.sh"
+seg_copy_prefix "$root/build/x86_64" init
 seg_winedebug="${KESTROVA_DEMO_WINEDEBUG:--all}"
 
 if [ "$headless" -eq 0 ]; then

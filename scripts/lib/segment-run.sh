@@ -106,7 +106,11 @@ seg_copy_prefix() {  # build directory [init]
         cp -a "$1/wineprefix" "$prefix"
     else
         mkdir -p "$prefix"
-        [ "${2:-}" != init ] || seg_wine wineboot --init >/dev/null 2>&1
+        if [ "${2:-}" = init ]; then
+            seg_wine wineboot --init >/dev/null 2>&1
+            # Created once its server has written everything and gone.
+            ip netns exec "kh-$id" env WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w
+        fi
     fi
 }
 
