@@ -1,17 +1,6 @@
 # Kestrova.exe and its release package.
 
-# The one name-server address that "Apply" writes into every camera's three
-# name-server fields.
-set(DEFAULT_NAME_SERVER "8.8.8.8" CACHE STRING "IPv4 name-server address sent by Apply")
-if(NOT DEFAULT_NAME_SERVER MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
-    message(FATAL_ERROR "DEFAULT_NAME_SERVER must be a dotted IPv4 address: ${DEFAULT_NAME_SERVER}")
-endif()
-foreach(part 1 2 3 4)
-    if(CMAKE_MATCH_${part} GREATER 255)
-        message(FATAL_ERROR "DEFAULT_NAME_SERVER component out of range: ${DEFAULT_NAME_SERVER}")
-    endif()
-    set(KESTROVA_DNS_${part} ${CMAKE_MATCH_${part}})
-endforeach()
+include(${CMAKE_SOURCE_DIR}/cmake/default-name-server.cmake)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(KESTROVA_MANIFEST_ARCH x86)
