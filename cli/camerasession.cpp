@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_set>
 
-uint64_t MacKey(const unsigned char* pMac)
+uint64_t CameraMacKey(const unsigned char* pMac)
 {
     uint64_t key = 0;
     for (int i = 0; i < 6; ++i)
@@ -75,9 +75,9 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
         if (!heard.insert(MacIpKey(record)).second)
             return true;
         pCameras->push_back(record);
-        bool bNewMac = macs.insert(MacKey(record.mac)).second;
+        bool bNewMac = macs.insert(CameraMacKey(record.mac)).second;
         lastReply = Clock::now();
-        if (bNewMac && options.pWanted != nullptr && options.pWanted->count(MacKey(record.mac)) != 0)
+        if (bNewMac && options.pWanted != nullptr && options.pWanted->count(CameraMacKey(record.mac)) != 0)
             ++nWantedHeard;
         bool bAllWanted = options.pWanted != nullptr && nWantedHeard == options.pWanted->size();
         bMore = !bAllWanted && (options.nExpected <= 0 || static_cast<int>(macs.size()) < options.nExpected);

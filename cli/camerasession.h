@@ -16,7 +16,7 @@
 typedef std::chrono::steady_clock Clock;
 
 // MAC and IPv4 address packed into one key, as the window tells listed cameras apart.
-uint64_t MacKey(const unsigned char* pMac);
+uint64_t CameraMacKey(const unsigned char* pMac);
 
 struct DiscoverOptions {
     int nWaitMs = 3000;      // the longest the replies are collected

@@ -29,7 +29,7 @@ int CommandContext::Open(const std::string& adapterSpec)
         pChosen = &adapters[0];
     } else {
         unsigned char mac[6];
-        bool bIsMac = ParseMac(adapterSpec, mac);
+        bool bIsMac = ParseMacText(adapterSpec, mac);
         bool bIsIndex = !adapterSpec.empty() && adapterSpec.size() < 4 &&
                         adapterSpec.find_first_not_of("0123456789") == std::string::npos;
         for (size_t i = 0; i < adapters.size() && pChosen == nullptr; ++i) {

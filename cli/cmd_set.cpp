@@ -27,7 +27,7 @@ bool FindJobCameras(CommandContext& context, int nWaitMs, std::vector<SetJob>* p
 {
     std::unordered_set<uint64_t> wanted;
     for (const SetJob& job : *pJobs)
-        wanted.insert(MacKey(job.mac));
+        wanted.insert(CameraMacKey(job.mac));
     DiscoverOptions discover;
     discover.nWaitMs = nWaitMs;
     discover.pWanted = &wanted;
@@ -127,7 +127,7 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
 {
     CommandContext context(env);
     SetJob job;
-    if (!ParseMac(options.mac, job.mac)) {
+    if (!ParseMacText(options.mac, job.mac)) {
         context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4b:00:00:00:0a");
         return EXIT_USAGE;
     }
@@ -191,7 +191,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     std::vector<SetJob> onlyJobs;
     for (const std::string& text : options.only) {
         SetJob job;
-        if (error.empty() && !ParseMac(text, job.mac))
+        if (error.empty() && !ParseMacText(text, job.mac))
             error = "--only: \"" + text + "\" is not a MAC address such as 02:4b:00:00:00:0a";
         onlyJobs.push_back(job);
     }
@@ -226,8 +226,8 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     std::multimap<uint32_t, uint64_t> used;
     std::map<uint64_t, const CameraRecord*> byMac;  // MAC order
     for (const CameraRecord& camera : cameras) {
-        used.emplace(AddressValue(camera.ip), MacKey(camera.mac));
-        byMac.emplace(MacKey(camera.mac), &camera);
+        used.emplace(AddressValue(camera.ip), CameraMacKey(camera.mac));
+        byMac.emplace(CameraMacKey(camera.mac), &camera);
     }
     std::vector<SetJob> jobs;
     if (options.only.empty()) {
@@ -247,12 +247,12 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     }
     uint64_t next = firstValue;
     for (SetJob& job : jobs) {
-        if (byMac.count(MacKey(job.mac)) == 0)
+        if (byMac.count(CameraMacKey(job.mac)) == 0)
             continue;
         auto takenByOther = [&](uint32_t address) {
             auto range = used.equal_range(address);
             for (auto it = range.first; it != range.second; ++it) {
-                if (it->second != MacKey(job.mac))
+                if (it->second != CameraMacKey(job.mac))
                     return true;
             }
             return false;

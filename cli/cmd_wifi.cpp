@@ -26,7 +26,7 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
 {
     CommandContext context(env);
     unsigned char mac[6];
-    if (!ParseMac(options.mac, mac)) {
+    if (!ParseMacText(options.mac, mac)) {
         context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4b:00:00:00:0a");
         return EXIT_USAGE;
     }
@@ -70,7 +70,7 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
 
     int status = context.Open(options.adapter);
     if (status == EXIT_DONE) {
-        std::unordered_set<uint64_t> wanted = {MacKey(mac)};
+        std::unordered_set<uint64_t> wanted = {CameraMacKey(mac)};
         DiscoverOptions discover;
         discover.nWaitMs = options.nWaitMs;
         discover.pWanted = &wanted;

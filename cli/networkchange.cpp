@@ -45,7 +45,7 @@ const char* AddressModeWord(int mode)
     }
 }
 
-bool ParseMac(const std::string& text, unsigned char mac[6])
+bool ParseMacText(const std::string& text, unsigned char mac[6])
 {
     if (text.size() != 17)
         return false;

@@ -32,7 +32,7 @@ bool ParseAddressMode(const std::string& text, int* pMode);
 const char* AddressModeWord(int mode);
 
 // Parses "02:4b:00:00:00:0a" (or with '-'); false when malformed.
-bool ParseMac(const std::string& text, unsigned char mac[6]);
+bool ParseMacText(const std::string& text, unsigned char mac[6]);
 
 // Each takes the text of one field through the shared rules; the message of
 // the rule on failure, empty on success.

@@ -34,7 +34,7 @@ std::string TakeCell(int column, const std::string& cell, PlanLine* pLine)
     NetworkChange& change = pLine->change;
     switch (column) {
     case COL_MAC:
-        return ParseMac(cell, pLine->mac) ? std::string()
+        return ParseMacText(cell, pLine->mac) ? std::string()
                                           : "a MAC address such as 02:4b:00:00:00:0a is required";
     case COL_IP:
         change.hasIp = true;

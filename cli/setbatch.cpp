@@ -26,9 +26,9 @@ void MatchJobs(const std::vector<CameraRecord>& cameras, const unsigned char nam
 {
     std::unordered_map<uint64_t, const CameraRecord*> first;
     for (const CameraRecord& camera : cameras)
-        first.emplace(MacKey(camera.mac), &camera);
+        first.emplace(CameraMacKey(camera.mac), &camera);
     for (SetJob& job : *pJobs) {
-        auto it = first.find(MacKey(job.mac));
+        auto it = first.find(CameraMacKey(job.mac));
         job.bFound = it != first.end();
         if (!job.bFound) {
             job.outcome = SET_NOT_FOUND;
@@ -59,13 +59,13 @@ void Verify(CCameraSession& session, std::vector<SetJob*>& pending, int nTimeout
     std::unordered_map<uint64_t, SetJob*> byMac;
     for (SetJob* pJob : pending) {
         pJob->outcome = SET_NO_ANSWER;
-        byMac.emplace(MacKey(pJob->mac), pJob);
+        byMac.emplace(CameraMacKey(pJob->mac), pJob);
     }
     size_t nTotal = byMac.size();
     size_t nVerified = 0;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
     auto onReply = [&](const CameraRecord& reply) {
-        auto it = byMac.find(MacKey(reply.mac));
+        auto it = byMac.find(CameraMacKey(reply.mac));
         if (it == byMac.end())
             return true;
         SetJob& job = *it->second;

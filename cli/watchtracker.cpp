@@ -21,7 +21,7 @@ const char* WatchEventName(WatchEventKind kind)
 
 bool CWatchTracker::OnReply(const CameraRecord& record, long long nNowMs, WatchEvent* pEvent)
 {
-    uint64_t key = MacKey(record.mac);
+    uint64_t key = CameraMacKey(record.mac);
     auto it = m_cameras.find(key);
     if (it == m_cameras.end()) {
         m_cameras.emplace(key, Seen{record, nNowMs, m_nRound, false});
