@@ -17,6 +17,13 @@ int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback);
 // it has reached its loop.
 void AnnounceReceiveLoop();
 
+// Whether the current run has posted its reads, so that a request sent now
+// has its replies received (a caller that sends right after starting a run
+// waits for this); and whether the last run has ended (its adapter did not
+// open, or it was stopped).
+BOOL IsReceiveLoopReceiving();
+BOOL IsReceiveLoopFinished();
+
 // Asks the current run to stop and waits up to 100 x 10 ms for it to finish.
 // Callable from any thread, with or without a run; returns 1.
 int StopReceiveLoop();

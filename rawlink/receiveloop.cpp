@@ -18,6 +18,9 @@ std::atomic<HANDLE> hWakeEvent{nullptr};
 FRAME_CALLBACK pfnFrameCallback = nullptr;
 ADAPTER_CONTEXT* pCurrentAdapter = nullptr;
 std::atomic<BOOL> bLoopFinished{FALSE};
+// Whether the current run has its reads posted: frames that arrive from now
+// on are received.
+std::atomic<BOOL> bReceiving{FALSE};
 
 // Run tickets: a stop ends the run whose ticket it saw, even when that run
 // has not reached its loop yet. AnnounceReceiveLoop hands out the ticket of
@@ -177,6 +180,7 @@ int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback)
         KTrace("Media Connect Status: %s\n", nConnect == NdisMediaStateConnected ? "Connected" : "Disconnected");
 
     PostReads(pCurrentAdapter, MAX_READS);
+    bReceiving = TRUE;
 
     // One wake event serves every run and is never closed, so that a stop
     // may signal it at any time without touching a closed handle.
@@ -201,11 +205,22 @@ int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback)
             bStopReceive = TRUE;
     }
 
+    bReceiving = FALSE;
     CancelReads(pCurrentAdapter);
     CloseAdapter(pCurrentAdapter);
     pCurrentAdapter = nullptr;
     bLoopFinished = TRUE;
     return 1;
+}
+
+BOOL IsReceiveLoopReceiving()
+{
+    return bReceiving;
+}
+
+BOOL IsReceiveLoopFinished()
+{
+    return bLoopFinished;
 }
 
 int StopReceiveLoop()

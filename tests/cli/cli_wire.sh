@@ -208,8 +208,9 @@ expect_out "acknowledged" wifi-set
 camera_line "$m6" | grep -q "ssid=Yard key=$key " || fail "wifi-set: the camera did not get the key"
 cat "$work/out" "$work/err" >>"$work/all"
 if grep -q -e "$password" -e "$key" "$work/all"; then fail "a secret appeared in the output or the trace"; fi
+# Under Wine the trace went to standard error: the check above saw it.
 if [ "$mode" = wine ]; then
-    grep -q "trace:\|debugstr" "$work/all" || true
+    grep -q "OutputDebugStringA" "$work/all" || fail "the trace was not captured"
 fi
 
 # wifi-scan: the merged access points.
