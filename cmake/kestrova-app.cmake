@@ -35,8 +35,8 @@ add_executable(Kestrova WIN32 Kestrova.cpp $<TARGET_OBJECTS:kresources>)
 target_link_libraries(Kestrova PRIVATE kfinder)
 set_target_properties(Kestrova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-# Release package: Kestrova-<version>-<arch>.zip with the program, the driver
-# library, the README and the licence.
+# Release package: Kestrova-<version>-<arch>.zip with the program, the
+# command-line program, the driver library, the README and the licence.
 set(KESTROVA_PACKAGE_NAME Kestrova-${PROJECT_VERSION}-${KESTROVA_PACKAGE_ARCH})
 set(KESTROVA_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package/${KESTROVA_PACKAGE_NAME})
 set(KESTROVA_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/package/${KESTROVA_PACKAGE_NAME}.zip)
@@ -44,11 +44,11 @@ add_custom_command(
     OUTPUT ${KESTROVA_PACKAGE_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${KESTROVA_PACKAGE_DIR} ${KESTROVA_PACKAGE_ZIP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTROVA_PACKAGE_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrova> $<TARGET_FILE:W32N55>
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrova> $<TARGET_FILE:kestrova-cli> $<TARGET_FILE:W32N55>
             ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${KESTROVA_PACKAGE_DIR}
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package
             ${CMAKE_COMMAND} -E tar cf ${KESTROVA_PACKAGE_NAME}.zip --format=zip ${KESTROVA_PACKAGE_NAME}
-    DEPENDS Kestrova W32N55 ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+    DEPENDS Kestrova kestrova-cli W32N55 ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
     COMMENT "Packaging ${KESTROVA_PACKAGE_NAME}.zip"
     VERBATIM)
 add_custom_target(package_zip ALL DEPENDS ${KESTROVA_PACKAGE_ZIP})
