@@ -1,6 +1,5 @@
 #include "networkchange.h"
 
-#include "recordoutput.h"
 #include "recordtexts.h"
 #include "settingsrules.h"
 

@@ -124,7 +124,9 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
             PlanError error;
             error.nLine = nLine;
             error.nColumn = nColumn;
-            if (nColumn > 0 && static_cast<size_t>(nColumn) <= order.size())
+            // A column the header named wrongly has no name of ours.
+            if (nColumn > 0 && static_cast<size_t>(nColumn) <= order.size() &&
+                order[static_cast<size_t>(nColumn - 1)] >= 0)
                 error.column = PLAN_COLUMNS[order[static_cast<size_t>(nColumn - 1)]];
             error.reason = reason;
             pErrors->push_back(error);

@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,\"unterminated\n", 1, 6, "not closed"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,,,extra\n", 1, 0, "8 cells"},
                       PlanErrorCase{"mac,ip,colour\n", 1, 3, "unknown column"},
+                      PlanErrorCase{"mac,colour\n02:4b:00:00:00:01,\"open\n", 2, 2, "not closed"},
                       PlanErrorCase{"ip,name\n", 1, 1, "MAC address"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,,\n02:4B:00:00:00:01,,,,,,\n", 2, 1, "already planned"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,abcdefghijklmnopqrstuvwxyz0123456789,\n", 1, 6,
