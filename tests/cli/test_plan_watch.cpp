@@ -50,9 +50,11 @@ TEST_P(PlanErrors, NameLineColumnAndReason)
     EXPECT_FALSE(ReadPlan(c.pszText, &lines, &errors));
     EXPECT_TRUE(lines.empty());
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].nLine, c.nLine);
-    EXPECT_EQ(errors[0].nColumn, c.nColumn);
-    EXPECT_NE(errors[0].reason.find(c.pszReason), std::string::npos) << errors[0].reason;
+    // The error of the case's own line is the last one.
+    const PlanError& error = errors.back();
+    EXPECT_EQ(error.nLine, c.nLine);
+    EXPECT_EQ(error.nColumn, c.nColumn);
+    EXPECT_NE(error.reason.find(c.pszReason), std::string::npos) << error.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
