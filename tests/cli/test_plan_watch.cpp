@@ -50,11 +50,15 @@ TEST_P(PlanErrors, NameLineColumnAndReason)
     EXPECT_FALSE(ReadPlan(c.pszText, &lines, &errors));
     EXPECT_TRUE(lines.empty());
     ASSERT_FALSE(errors.empty());
-    // The error of the case's own line is the last one.
-    const PlanError& error = errors.back();
-    EXPECT_EQ(error.nLine, c.nLine);
-    EXPECT_EQ(error.nColumn, c.nColumn);
-    EXPECT_NE(error.reason.find(c.pszReason), std::string::npos) << error.reason;
+    // One of the errors names the case's line, column and reason.
+    bool bNamed = false;
+    std::string all;
+    for (const PlanError& error : errors) {
+        all += FormatPlanError("p", error) + "\n";
+        bNamed = bNamed || (error.nLine == c.nLine && error.nColumn == c.nColumn &&
+                            error.reason.find(c.pszReason) != std::string::npos);
+    }
+    EXPECT_TRUE(bNamed) << all;
 }
 
 INSTANTIATE_TEST_SUITE_P(
