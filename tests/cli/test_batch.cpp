@@ -175,3 +175,26 @@ TEST(Apply, DryRunFindsTheCamerasAndSendsNoSet)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Progress, ShowsTheCameraCounterAndStepOnATerminalAndNothingOnAPipe)
+{
+    for (bool bTerminal : {true, false}) {
+        CFakeSegment segment(TestSegment(3), SimBehaviour());
+        FakeRun run(segment);
+        run.env.bProgress = bTerminal;
+        ASSERT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway",
+                           "10.9.0.1", "--apply", "--timeout", "20", "--wait", "200"}),
+                  0);
+        const std::string err = run.err.str();
+        EXPECT_EQ(err.find("\r[3/3] ") != std::string::npos, bTerminal) << err;
+        EXPECT_EQ(err.find(": sending") != std::string::npos, bTerminal) << err;
+        EXPECT_EQ(err.find('\r') != std::string::npos, bTerminal) << err;
+        // The result lines are the same either way.
+        const std::string out = run.out.str();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3);
+    }
+}
+
+}  // namespace
