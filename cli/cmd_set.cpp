@@ -83,17 +83,6 @@ bool TakeOptional(CommandContext& context, const std::string& text, bool* pHas, 
     return true;
 }
 
-uint32_t AddressValue(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-void AddressBytes(uint32_t value, unsigned char* p)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
-}
-
 // The PPPoE password from its file, the environment or the prompt; false
 // with the message written when the file cannot be read or the password
 // breaks a rule.

@@ -85,6 +85,17 @@ std::string TakeText(const char* pszField, const std::string& text, int nMaxChar
     return error;
 }
 
+uint32_t AddressValue(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+void AddressBytes(uint32_t value, unsigned char* p)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
 int CurrentInterface(const CameraRecord& camera)
 {
     int s = camera.currentStatus;

@@ -41,6 +41,10 @@ std::string TakeNetMask(const std::string& text, unsigned char out[4]);
 std::string TakePort(const std::string& text, int32_t* pPort);
 std::string TakeText(const char* pszField, const std::string& text, int nMaxChars, std::string* pOut);
 
+// An address as one number, first byte highest (for order and ranges), and back.
+uint32_t AddressValue(const unsigned char* pAddress);
+void AddressBytes(uint32_t value, unsigned char* pAddress);
+
 // The interface the camera runs on now: wireless for statuses 3, 4 and 6.
 int CurrentInterface(const CameraRecord& camera);
 // The addressing the camera uses now, 0 for a status outside 1-6.

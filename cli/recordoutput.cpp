@@ -1,5 +1,6 @@
 #include "recordoutput.h"
 
+#include "networkchange.h"
 #include "recordtexts.h"
 
 #include <nlohmann/json.hpp>
@@ -12,11 +13,6 @@ const char* const CAMERA_FIELDS[] = {"mac", "ip", "mask", "gateway", "wifi", "st
 namespace {
 
 const char* const ACCESS_POINT_FIELDS[] = {"ssid", "channel", "mode", "encrypt", "mac", "signal"};
-
-uint32_t AddressValue(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
 
 std::string CameraNameText(const CameraRecord& record)
 {

@@ -3,6 +3,7 @@
 #include "recordtexts.h"
 #include "segmentgenerator.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -103,4 +104,12 @@ SimSegment TestSegment(int nCount, uint64_t seed)
 std::string MacText(const unsigned char* pMac)
 {
     return FormatMacColons(pMac);
+}
+
+std::string CaseName(const char* pszDescription)
+{
+    std::string name = pszDescription;
+    for (char& c : name)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }

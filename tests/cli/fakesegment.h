@@ -48,3 +48,5 @@ struct FakeRun {
 
 SimSegment TestSegment(int nCount, uint64_t seed = 3);
 std::string MacText(const unsigned char* pMac);
+// A case's description as a test name: letters and digits, the rest '_'.
+std::string CaseName(const char* pszDescription);

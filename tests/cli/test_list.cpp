@@ -131,11 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"two modes", 1, 3, {"set", "02:00:00:00:00:01", "--dhcp", "--static"}, 2, "excludes"},
         ExitCase{"camera not found", 1, 3, {"set", "02:00:00:00:00:99", "--name", "x", "--wait", "50"}, 1,
                  "did not answer"}),
-    [](const ::testing::TestParamInfo<ExitCase>& info) {
-        std::string name = info.param.pszName;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-        return name;
-    });
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return CaseName(info.param.pszName); });
 
 TEST(Help, EveryCommandHasHelpAndExitsZero)
 {

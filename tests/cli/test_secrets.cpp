@@ -84,12 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Secrets, SecretSources,
                                            SecretCase{"environment", false, true, false},
                                            SecretCase{"prompt", false, false, true},
                                            SecretCase{"file before environment", true, true, false}),
-                         [](const ::testing::TestParamInfo<SecretCase>& info) {
-                             std::string name = info.param.pszName;
-                             for (char& ch : name)
-                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<SecretCase>& info) { return CaseName(info.param.pszName); });
 
 TEST(Secrets, AreNeverTakenFromTheCommandLine)
 {

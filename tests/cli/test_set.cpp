@@ -125,12 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                           f->password = "pw-from-env";
                       }},
         SameFrameCase{"nothing changed", 5, {}, [](WindowForm*) {}}),
-    [](const ::testing::TestParamInfo<SameFrameCase>& info) {
-        std::string name = info.param.pszName;
-        for (char& ch : name)
-            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<SameFrameCase>& info) { return CaseName(info.param.pszName); });
 
 struct OutcomeCase {
     const char* pszName;
@@ -174,12 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OutcomeCase{"ignored", true, false, 0, "0.5", "not applied", 3},
                       OutcomeCase{"name not taken", false, true, 0, "0.5", "not applied", 3},
                       OutcomeCase{"restart longer than the wait", false, false, 60000, "0.5", "no answer", 3}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& info) {
-        std::string name = info.param.pszName;
-        for (char& ch : name)
-            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return CaseName(info.param.pszName); });
 
 struct BadValueCase {
     std::vector<std::string> args;
