@@ -103,15 +103,23 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format)
         out << array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
         return;
     }
+    // Lines are built into one text and written at once: thousands of
+    // cameras must not cost thousands of stream operations.
+    std::string text;
+    text.reserve((table.rows.size() + 1) * 96);
     if (format == FORMAT_CSV) {
         auto line = [&](const std::vector<std::string>& cells) {
-            for (size_t c = 0; c < nColumns; ++c)
-                out << (c > 0 ? "," : "") << CsvCell(cells[c]);
-            out << "\n";
+            for (size_t c = 0; c < nColumns; ++c) {
+                if (c > 0)
+                    text += ',';
+                text += CsvCell(cells[c]);
+            }
+            text += '\n';
         };
         line(table.header);
         for (const auto& row : table.rows)
             line(row);
+        out << text;
         return;
     }
     std::vector<size_t> widths(nColumns, 0);
@@ -121,17 +129,17 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format)
             widths[c] = std::max(widths[c], row[c].size());
     }
     auto line = [&](const std::vector<std::string>& cells) {
-        std::string text;
         for (size_t c = 0; c < nColumns; ++c) {
             text += cells[c];
             if (c + 1 < nColumns)
-                text += std::string(widths[c] - cells[c].size() + 2, ' ');
+                text.append(widths[c] - cells[c].size() + 2, ' ');
         }
-        out << text << "\n";
+        text += '\n';
     };
     line(table.header);
     for (const auto& row : table.rows)
         line(row);
+    out << text;
 }
 
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format)
