@@ -34,6 +34,9 @@ set_source_files_properties(Kestrova.rc PROPERTIES
 add_executable(Kestrova WIN32 Kestrova.cpp $<TARGET_OBJECTS:kresources>)
 target_link_libraries(Kestrova PRIVATE kfinder)
 set_target_properties(Kestrova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# The program cannot start without its driver library: building it, by any
+# target, leaves a current W32N55.dll beside it.
+kestrova_add_w32n55(Kestrova)
 
 # Release package: Kestrova-<version>-<arch>.zip with the program, the
 # command-line program, the driver library, the README and the licence.

@@ -10,7 +10,6 @@
 #include "adapterlist.h"
 #include "console.h"
 #include "rawio.h"
-#include "w32ndriver.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,16 +40,20 @@ public:
         m_worker = std::thread([this]() { RunReceiveLoop(m_device.c_str(), &CDriverLink::OnFrame); });
     }
 
-    // A request sent before the reads are posted would lose its replies.
-    bool WaitUntilReceiving()
+    // A request sent before the reads are posted would lose its replies;
+    // false (with the driver's error) when the run cannot receive.
+    bool WaitUntilReceiving(DWORD* pdwError)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(READY_WAIT_MS);
-        while (!IsReceiveLoopReceiving()) {
-            if (IsReceiveLoopFinished() || std::chrono::steady_clock::now() > deadline)
+        for (;;) {
+            ReceiveState state = GetReceiveState(pdwError);
+            if (state == RECEIVE_READY)
+                return true;
+            if (state == RECEIVE_OPEN_FAILED || state == RECEIVE_ENDED ||
+                std::chrono::steady_clock::now() > deadline)
                 return false;
             Sleep(2);
         }
-        return true;
     }
 
     ~CDriverLink() override
@@ -135,16 +138,10 @@ std::unique_ptr<ILink> OpenLink(const AdapterInfo& adapter, std::string* pError)
         *pError = "another link is open";
         return nullptr;
     }
-    // The receive loop reports a failed open only to the trace: try it first.
-    HANDLE hAdapter = W32N_OpenAdapter(adapter.device.c_str());
-    if (hAdapter == INVALID_HANDLE_VALUE) {
-        *pError = "the driver cannot open it (error " + std::to_string(W32N_GetLastError()) + ")";
-        return nullptr;
-    }
-    W32N_CloseAdapter(hAdapter);
     std::unique_ptr<CDriverLink> link(new CDriverLink(adapter.device));
-    if (!link->WaitUntilReceiving()) {
-        *pError = "the driver does not receive on it";
+    DWORD dwError = 0;
+    if (!link->WaitUntilReceiving(&dwError)) {
+        *pError = "the driver cannot receive on it (error " + std::to_string(dwError) + ")";
         return nullptr;
     }
     return std::unique_ptr<ILink>(link.release());
