@@ -68,6 +68,14 @@ int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, 
     return JobsExitCode(*pJobs);
 }
 
+// A plan that sends nothing: done when every camera was found, partly done
+// when some were, failed when none was.
+int PlanExitCode(const std::vector<SetJob>& jobs)
+{
+    size_t nFound = static_cast<size_t>(std::count_if(jobs.begin(), jobs.end(), [](const SetJob& j) { return j.bFound; }));
+    return nFound == 0 ? EXIT_FAILED : nFound == jobs.size() ? EXIT_DONE : EXIT_PARTLY;
+}
+
 // Takes one optional address flag; false with the rule's message written.
 bool TakeOptional(CommandContext& context, const std::string& text, bool* pHas, unsigned char out[4],
                   const char* pszField, bool bMask = false)
@@ -275,9 +283,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
             context.Error(message);
         if (!broken.empty())
             return EXIT_USAGE;
-        return JobsExitCode(jobs) == EXIT_FAILED ? EXIT_FAILED
-               : std::all_of(jobs.begin(), jobs.end(), [](const SetJob& j) { return j.bFound; }) ? EXIT_DONE
-                                                                                                  : EXIT_PARTLY;
+        return PlanExitCode(jobs);
     }
     return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, std::string());
 }
@@ -338,10 +344,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
         }
         if (!broken.empty())
             return EXIT_USAGE;
-        int code = JobsExitCode(jobs);
-        return code == EXIT_FAILED ? EXIT_FAILED
-               : std::all_of(jobs.begin(), jobs.end(), [](const SetJob& j) { return j.bFound; }) ? EXIT_DONE
-                                                                                                  : EXIT_PARTLY;
+        return PlanExitCode(jobs);
     }
     return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, options.report);
 }
