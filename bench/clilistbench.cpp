@@ -1,6 +1,7 @@
 // Native benchmark of `kestrova-cli list` against N simulated cameras, beside
-// its anchor, a plain libpcap loop over the same burst: the same capture
-// settings and kernel filter, counting discovery replies and nothing else.
+// its anchor, a plain libpcap loop on a capture handle of its own that hears
+// the very same burst at the same time: the same capture settings and kernel
+// filter, counting discovery replies and nothing else.
 //
 //   cli_list_bench IFACE N ROUNDS
 //
@@ -14,7 +15,9 @@
 
 #include <pcap/pcap.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -42,45 +45,44 @@ bool IsReply(int nLength, const unsigned char* pFrame)
     return IsProtocolFrame(nLength, pFrame) && IsDiscoverReplyOpcode(FrameOpcode(nLength, pFrame));
 }
 
-// The anchor: the library's own loop, nothing between it and the count.
-Burst PlainLoop(const AdapterInfo& adapter, int nExpected)
+// The anchor: the library's own loop, nothing between it and the count. It
+// opens its handle first (ready is set then) and counts until nExpected
+// replies or the deadline.
+void PlainLoop(const AdapterInfo& adapter, int nExpected, std::atomic<bool>* pReady, Burst* pBurst)
 {
-    Burst burst;
     char szError[PCAP_ERRBUF_SIZE] = {};
     pcap_t* p = pcap_create(adapter.device.c_str(), szError);
     pcap_set_snaplen(p, 2048);
     pcap_set_promisc(p, 1);
     pcap_set_immediate_mode(p, 1);
     pcap_set_buffer_size(p, 8 * 1024 * 1024);
+    pcap_set_timeout(p, 100);
     if (pcap_activate(p) < 0) {
         std::fprintf(stderr, "plain loop: %s\n", pcap_geterr(p));
-        return burst;
+        *pReady = true;
+        return;
     }
     bpf_program program;
     pcap_compile(p, &program, "ether proto 0x232a", 1, PCAP_NETMASK_UNKNOWN);
     pcap_setfilter(p, &program);
     pcap_freecode(&program);
     pcap_setdirection(p, PCAP_D_IN);
-    CDiscoveryPacket request;
-    BuildDiscoveryRequest(request);
-    std::memcpy(request.GetSourceAddress(), adapter.mac, 6);
-    pcap_sendpacket(p, request.GetData(), request.GetLength());
+    *pReady = true;
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    while (burst.nReplies < nExpected && Clock::now() < deadline) {
+    while (pBurst->nReplies < nExpected && Clock::now() < deadline) {
         pcap_pkthdr* pHeader = nullptr;
         const u_char* pBytes = nullptr;
         int got = pcap_next_ex(p, &pHeader, &pBytes);
         if (got == 1 && IsReply(static_cast<int>(pHeader->caplen), pBytes)) {
             Clock::time_point now = Clock::now();
-            if (burst.nReplies++ == 0)
-                burst.first = now;
-            burst.last = now;
+            if (pBurst->nReplies++ == 0)
+                pBurst->first = now;
+            pBurst->last = now;
         } else if (got < 0) {
             break;
         }
     }
     pcap_close(p);
-    return burst;
 }
 
 // The program's own link, timed where the program sees each frame.
@@ -155,10 +157,11 @@ int main(int argc, char** argv)
     std::printf("receiver round received lost first_last_ms frames_per_s output_after_last_ms lines\n");
     int status = 0;
     for (int round = 1; round <= nRounds; ++round) {
-        Burst plain = PlainLoop(adapter, nCameras);
-        double plainRate = plain.nReplies > 1 ? (plain.nReplies - 1) / (Ms(plain.last - plain.first) / 1000) : 0;
-        std::printf("plain-pcap %d %d %d %.1f %.0f - -\n", round, plain.nReplies, nCameras - plain.nReplies,
-                    Ms(plain.last - plain.first), plainRate);
+        Burst plain;
+        std::atomic<bool> bPlainReady{false};
+        std::thread plainLoop(PlainLoop, adapter, nCameras, &bPlainReady, &plain);
+        while (!bPlainReady)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
         Burst cli;
         CTimedFileBuf file;
@@ -183,6 +186,10 @@ int main(int argc, char** argv)
         // The camera lines are flushed before the count goes to standard error.
         Clock::time_point done = file.lastFlush;
         file.close();
+        plainLoop.join();
+        double plainRate = plain.nReplies > 1 ? (plain.nReplies - 1) / (Ms(plain.last - plain.first) / 1000) : 0;
+        std::printf("plain-pcap %d %d %d %.1f %.0f - -\n", round, plain.nReplies, nCameras - plain.nReplies,
+                    Ms(plain.last - plain.first), plainRate);
         double cliRate = cli.nReplies > 1 ? (cli.nReplies - 1) / (Ms(cli.last - cli.first) / 1000) : 0;
         int nLines = CountLines(outPath);
         std::printf("kestrova-cli %d %d %d %.1f %.0f %.1f %d\n", round, cli.nReplies, nCameras - cli.nReplies,

@@ -68,6 +68,11 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.nWaitMs);
     std::unordered_set<std::string> heard;
     std::unordered_set<uint64_t> macs;
+    // Sized for a large segment up front, so a burst does not rehash as it arrives.
+    const size_t nRoom = options.nExpected > 0 ? static_cast<size_t>(options.nExpected) : 1024;
+    heard.reserve(nRoom);
+    macs.reserve(nRoom);
+    pCameras->reserve(nRoom);
     Clock::time_point lastReply;
     size_t nWantedHeard = 0;
     bool bMore = true;
@@ -76,7 +81,8 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
             return true;
         pCameras->push_back(record);
         bool bNewMac = macs.insert(CameraMacKey(record.mac)).second;
-        lastReply = Clock::now();
+        if (options.nQuietMs > 0)
+            lastReply = Clock::now();
         if (bNewMac && options.pWanted != nullptr && options.pWanted->count(CameraMacKey(record.mac)) != 0)
             ++nWantedHeard;
         bool bAllWanted = options.pWanted != nullptr && nWantedHeard == options.pWanted->size();
