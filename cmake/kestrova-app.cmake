@@ -1,10 +1,6 @@
 # Kestrova.exe and its release package.
 
-# The one name-server address that "Apply" writes into every camera's three
-# name-server fields.
-set(DEFAULT_NAME_SERVER "8.8.8.8" CACHE STRING "IPv4 name-server address sent by Apply")
-include(${CMAKE_SOURCE_DIR}/cmake/name-server.cmake)
-kestrova_parse_name_server("${DEFAULT_NAME_SERVER}" KESTROVA_DNS)
+include(${CMAKE_SOURCE_DIR}/cmake/default-name-server.cmake)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(KESTROVA_MANIFEST_ARCH x86)
@@ -42,8 +38,8 @@ set_target_properties(Kestrova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINAR
 # target, leaves a current W32N55.dll beside it.
 kestrova_add_w32n55(Kestrova)
 
-# Release package: Kestrova-<version>-<arch>.zip with the program, the driver
-# library, the README and the licence.
+# Release package: Kestrova-<version>-<arch>.zip with the program, the
+# command-line program, the driver library, the README and the licence.
 set(KESTROVA_PACKAGE_NAME Kestrova-${PROJECT_VERSION}-${KESTROVA_PACKAGE_ARCH})
 set(KESTROVA_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package/${KESTROVA_PACKAGE_NAME})
 set(KESTROVA_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/package/${KESTROVA_PACKAGE_NAME}.zip)
@@ -51,11 +47,11 @@ add_custom_command(
     OUTPUT ${KESTROVA_PACKAGE_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${KESTROVA_PACKAGE_DIR} ${KESTROVA_PACKAGE_ZIP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTROVA_PACKAGE_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrova> $<TARGET_FILE:W32N55>
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrova> $<TARGET_FILE:kestrova-cli> $<TARGET_FILE:W32N55>
             ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${KESTROVA_PACKAGE_DIR}
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package
             ${CMAKE_COMMAND} -E tar cf ${KESTROVA_PACKAGE_NAME}.zip --format=zip ${KESTROVA_PACKAGE_NAME}
-    DEPENDS Kestrova W32N55 ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+    DEPENDS Kestrova kestrova-cli W32N55 ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
     COMMENT "Packaging ${KESTROVA_PACKAGE_NAME}.zip"
     VERBATIM)
 add_custom_target(package_zip ALL DEPENDS ${KESTROVA_PACKAGE_ZIP})
