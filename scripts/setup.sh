@@ -12,6 +12,7 @@ wine wine64 libwine
 libpcap0.8 libpcap0.8-dev
 xvfb x11-utils imagemagick
 iproute2 tcpdump procps psmisc
+tshark help2man
 "
 
 missing=""
@@ -24,6 +25,8 @@ done
 if [ -n "$missing" ]; then
     echo "setup: installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
+    # tshark must not ask whether ordinary users may capture: they may not.
+    echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
