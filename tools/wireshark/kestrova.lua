@@ -231,7 +231,8 @@ end
 local function add_camera_mac(tree, extractor)
     local fi = last_field(extractor)
     if fi ~= nil then
-        tree:add(pf.mac, fi.range):set_generated()
+        -- The address lies in the Ethernet header, outside this buffer.
+        tree:add(pf.mac, fi.value):set_generated()
         return tostring(fi.value)
     end
     return "?"
