@@ -8,8 +8,24 @@
 # Without one (or with --headless) it runs on a virtual display, presses
 # "Find IP Cam", prints the cameras the window lists, saves a screenshot and
 # closes the program. The segment and the simulator go away at the end, also
-# on Ctrl+C.
+# on Ctrl+C. With --pcap FILE (first, or after --headless) the demo's traffic,
+# every frame the simulator receives and sends, is kept in FILE for Wireshark.
 set -eu
+
+# --pcap FILE: taken off the command line before the other options are read.
+pcap=""
+if [ "${1:-}" = "--pcap" ]; then
+    pcap="${2:?demo: --pcap needs a file name}"
+    shift 2
+elif [ "${2:-}" = "--pcap" ]; then
+    pcap="${3:?demo: --pcap needs a file name}"
+    set -- "$1"
+fi
+case "$pcap" in
+    ''|/*) ;;
+    *) pcap="$(pwd)/$pcap" ;;
+esac
+
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -40,6 +56,9 @@ cleanup() {
         ip netns exec "kh-$id" env WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
     fi
     [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+    # The simulator closes the capture as it exits.
+    [ -z "$sim_pid" ] || [ -z "$pcap" ] || wait "$sim_pid" 2>/dev/null || true
+    [ -z "$pcap" ] || echo "demo: traffic saved to $pcap"
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     "$root/scripts/segment.sh" down "$id" || true
     rm -rf "$work"
@@ -59,7 +78,7 @@ wait_for_file() {  # path, seconds
 ./scripts/segment.sh up "$id"
 echo "demo: private segment $id (namespaces kh-$id and kc-$id)"
 ip netns exec "kc-$id" "$root/build/native/camsim/camsim" --iface "kv1-$id" --count "$cameras" \
-    --seed 2026 --ready "$work/sim.ready" --log "$work/camsim.log" &
+    --seed 2026 --ready "$work/sim.ready" --log "$work/camsim.log" ${pcap:+--pcap "$pcap"} &
 sim_pid=$!
 wait_for_file "$work/sim.ready" 20
 
