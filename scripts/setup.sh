@@ -12,7 +12,7 @@ wine wine64 libwine
 libpcap0.8 libpcap0.8-dev
 xvfb x11-utils imagemagick
 iproute2 tcpdump procps psmisc
-tshark help2man
+tshark help2man libcap2-bin
 "
 
 missing=""
