@@ -22,7 +22,8 @@ add_custom_command(
     VERBATIM)
 add_custom_target(package_deb ALL DEPENDS ${KESTROVA_DEB})
 
-if(BUILD_TESTING)
-    add_test(NAME cli_deb COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/deb-check.sh ${KESTROVA_DEB} ${PROJECT_VERSION})
+if(BUILD_TESTING AND TARGET camsim)
+    add_test(NAME cli_deb COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/deb-check.sh ${KESTROVA_DEB} ${PROJECT_VERSION}
+                                  $<TARGET_FILE:camsim> ${CMAKE_SOURCE_DIR}/scripts/segment.sh)
     set_tests_properties(cli_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()

@@ -17,7 +17,7 @@ file(COPY ${BINARY} DESTINATION ${STAGING}/usr/bin FILE_PERMISSIONS ${exec_permi
 set(program ${STAGING}/usr/bin/kestrova-cli)
 run(${STRIP} --strip-unneeded --remove-section=.comment ${program})
 
-run(${HELP2MAN} --no-info --no-discard-stderr --section=1 --version-string=${VERSION}
+run(${HELP2MAN} --no-info --no-discard-stderr --section=1 --version-string=${VERSION} --help-option=--help-all
     "--name=find network cameras and change their settings over raw Ethernet"
     --output=${STAGING}/kestrova-cli.1 ${program})
 run(gzip -9n ${STAGING}/kestrova-cli.1)
