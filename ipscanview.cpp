@@ -2,7 +2,9 @@
 
 #include "cameraframes.h"
 #include "controls.h"
+#include "rawio.h"
 #include "recordtexts.h"
+#include "settingsrules.h"
 #include "trace.h"
 
 #include <commctrl.h>
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +59,18 @@ const int CAMERA_WIDTHS[] = {160, 120, 120, 120, 120, 120};
 const char* const AP_HEADERS[] = {"SSID", "Channel", "Mode", "Encrypt", "MAC", "Signal"};
 const int AP_WIDTHS[] = {80, 30, 60, 50, 135, 80};
 
+const char NO_CAMERA_MESSAGE[] =
+    "No camera is chosen, so nothing was sent.\n"
+    "Press \"Find IP Cam\", then click the camera whose settings you want to change.";
+const char NO_ADAPTER_MESSAGE[] =
+    "No network adapter was found, so no camera can be reached.\n"
+    "Kestrova needs a packet driver: install Npcap (https://npcap.com), then start Kestrova again.";
+// Shown in the adapter box when there is nothing to choose.
+const char NO_ADAPTER_HINT[] = "No network adapters: install Npcap (npcap.com), then restart";
+// How long a request waits for the worker to receive on a freshly opened
+// adapter; opening one takes well under a second even under load.
+const DWORD RECEIVE_READY_TIMEOUT_MS = 5000;
+
 const char APPLY_MESSAGE[] =
     " The setting already changed, please wait procedure completion and restart service.\n"
     " If the port is already changed, please wait for a while until the completion of the ipcam rebooting!";
@@ -75,25 +90,6 @@ int CountOf(const int (&)[N])
     return static_cast<int>(N);
 }
 
-// Takes the selection and the focus off a list view. Only the rows that hold
-// them are touched: clearing the state of every row costs time in
-// proportion to the rows, on every update of a list of thousands.
-void ClearListSelection(HWND hList)
-{
-    LVITEMA state;
-    std::memset(&state, 0, sizeof(state));
-    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    const UINT FLAGS[] = {LVNI_SELECTED, LVNI_FOCUSED};
-    for (UINT nFlag : FLAGS) {
-        if (nFlag == LVNI_SELECTED && ::SendMessageA(hList, LVM_GETSELECTEDCOUNT, 0, 0) == 0)
-            continue;
-        int i = -1;
-        while ((i = static_cast<int>(::SendMessageA(hList, LVM_GETNEXTITEM, static_cast<WPARAM>(i),
-                                                    MAKELPARAM(nFlag, 0)))) >= 0)
-            ::SendMessageA(hList, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&state));
-    }
-}
-
 bool RunningUnderWine()
 {
     HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
@@ -109,11 +105,21 @@ CIPScanView::CIPScanView()
       m_bChangePosted(false),
       m_nCameraRows(0),
       m_nAccessPointRows(0),
-      m_bConfirmSetReply(false)
+      m_bConfirmSetReply(false),
+      m_bFormFilled(false),
+      m_nFormRow(-1)
 {
+    std::memset(&m_formCamera, 0, sizeof(m_formCamera));
 }
 
-CIPScanView::~CIPScanView() = default;
+CIPScanView::~CIPScanView()
+{
+    // The scanner is the first member and goes last: no worker may still
+    // call back into the members that go before it.
+    m_scanner.SetListener(nullptr);
+    m_scanner.StopThread();
+    m_scanner.WaitForAbandonedWorker();
+}
 
 BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult)
 {
@@ -129,6 +135,7 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         T::Command(IDC_SUBMIT, BN_CLICKED, &CIPScanView::OnSubmit),
         T::Message(WM_DESTROY, &CIPScanView::OnDestroy),
         T::Notify(IDC_CAMERA_LIST, NM_CLICK, &CIPScanView::OnCameraClick),
+        T::Notify(IDC_CAMERA_LIST, LVN_ITEMCHANGED, &CIPScanView::OnCameraItemChanged),
         T::Notify(IDC_AP_LIST, NM_DBLCLK, &CIPScanView::OnAccessPointDblClick),
         T::Notify(IDC_AP_LIST, NM_CLICK, &CIPScanView::OnAccessPointClick),
         T::Command(IDC_SHOW_CAMERA, BN_CLICKED, &CIPScanView::OnShowCamera),
@@ -173,34 +180,30 @@ LRESULT CIPScanView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
 void CIPScanView::InsertColumns(int nListId, const char* const* pHeaders, const int* pWidths, int nCount)
 {
-    HWND hList = GetDlgItem(nListId);
-    for (int i = 0; i < nCount; ++i) {
-        LVCOLUMNA column;
-        std::memset(&column, 0, sizeof(column));
-        column.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM;
-        column.fmt = LVCFMT_LEFT;
-        column.pszText = const_cast<char*>(pHeaders[i]);
-        column.iSubItem = i;
-        ::SendMessageA(hList, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
-        ::SendMessageA(hList, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i), MAKELPARAM(pWidths[i], 0));
-    }
+    CListView list(GetDlgItem(nListId));
+    for (int i = 0; i < nCount; ++i)
+        list.InsertColumn(i, pHeaders[i], LVCFMT_LEFT, pWidths[i]);
 }
 
 void CIPScanView::FillAdapterCombo()
 {
-    HWND hCombo = GetDlgItem(IDC_ADAPTER_COMBO);
-    ::SendMessageA(hCombo, CB_RESETCONTENT, 0, 0);
+    CComboBox combo(GetDlgItem(IDC_ADAPTER_COMBO));
+    combo.ResetContent();
     for (int i = 0; i < m_scanner.GetCount(); ++i) {
         char szItem[ADAPTER_STRING_SIZE + 16];
         std::snprintf(szItem, sizeof(szItem), "[%d] %s", i, m_scanner.GetItem(i)->pszDisplayName);
-        ::SendMessageA(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(szItem));
+        combo.AddString(szItem);
     }
-    ::SendMessageA(hCombo, CB_SETCURSEL, 0, 0);
+    combo.SetCurSel(0);
+    // Nothing to choose is said where the choice would be, not only in the
+    // README: the box's edit field carries it, and no item is selected.
+    if (m_scanner.GetCount() == 0)
+        combo.SetWindowText(NO_ADAPTER_HINT);
 }
 
 LRESULT CIPScanView::OnAdapterChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
-    int nIndex = static_cast<int>(::SendMessageA(GetDlgItem(IDC_ADAPTER_COMBO), CB_GETCURSEL, 0, 0));
+    int nIndex = CComboBox(GetDlgItem(IDC_ADAPTER_COMBO)).GetCurSel();
     m_scanner.SetSelection(nIndex);
     m_scanner.StopThread();
     m_scanner.StartThread();
@@ -215,15 +218,56 @@ LRESULT CIPScanView::OnFindCamera(UINT, WPARAM, LPARAM, BOOL&)
     CListView(GetDlgItem(IDC_CAMERA_LIST)).DeleteAllItems();
     m_nCameraRows = 0;
     m_scanner.ClearCameras();
+    ForgetFormCamera();
     m_scanner.SetListener(this);
-    m_scanner.Discover();
+    if (EnsureReceiving())
+        m_scanner.Discover();
     return 0;
+}
+
+bool CIPScanView::EnsureReceiving()
+{
+    // A request sent while nothing receives would look answered by no
+    // camera at all; the user is told instead, and nothing is sent.
+    if (m_scanner.GetCount() == 0) {
+        ShowMessage(NO_ADAPTER_MESSAGE);
+        return false;
+    }
+    DWORD dwError = 0;
+    int nState = m_scanner.EnsureReceiving(RECEIVE_READY_TIMEOUT_MS, &dwError);
+    if (nState == RECEIVE_READY)
+        return true;
+    std::string text = "Kestrova cannot receive on the network adapter\n\"";
+    AdapterEntry* pEntry = m_scanner.GetSelectedItem();
+    char szItem[ADAPTER_STRING_SIZE + 16];
+    std::snprintf(szItem, sizeof(szItem), "[%d] %s", m_scanner.GetSelection(),
+                  pEntry != nullptr ? pEntry->pszDisplayName : "");
+    text += szItem;
+    text += "\",\nso nothing was sent.\n";
+    if (nState == RECEIVE_OPEN_FAILED || dwError != 0) {
+        char szReason[256] = "";
+        DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0,
+                                   szReason, sizeof(szReason), nullptr);
+        while (n > 0 && (szReason[n - 1] == '\n' || szReason[n - 1] == '\r' || szReason[n - 1] == ' '))
+            szReason[--n] = '\0';
+        char szError[320];
+        std::snprintf(szError, sizeof(szError), "Error %lu%s%s", static_cast<unsigned long>(dwError),
+                      n > 0 ? ": " : "", szReason);
+        text += szError;
+    } else {
+        text += "It did not start receiving in time.";
+    }
+    text += "\nCheck that the adapter is connected and enabled, or choose another one.";
+    ShowMessage(text.c_str());
+    return false;
 }
 
 LRESULT CIPScanView::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     // The worker never waits for this window, so stopping it cannot hang on
-    // a callback; it is stopped while the controls still exist.
+    // a callback; it is stopped while the controls still exist, and no
+    // longer reports to a view that is going.
+    m_scanner.SetListener(nullptr);
     m_scanner.StopThread();
     bHandled = FALSE;
     return 0;
@@ -297,11 +341,40 @@ int CIPScanView::SelectedRow(int nListId) const
 LRESULT CIPScanView::OnCameraClick(UINT, WPARAM, LPARAM, BOOL&)
 {
     int nSel = SelectedRow(IDC_CAMERA_LIST);
-    if (nSel < 0)
-        return 0;
+    if (nSel >= 0)
+        FillForm(nSel);
+    return 0;
+}
+
+LRESULT CIPScanView::OnCameraItemChanged(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    // A row selected by the keyboard (arrows, Home, End, typing) fills the
+    // form as a click does, so the form always shows the camera it will
+    // send to.
+    const NMLISTVIEW* pInfo = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if (pInfo->iItem >= 0 && (pInfo->uChanged & LVIF_STATE) != 0 && (pInfo->uNewState & LVIS_SELECTED) != 0 &&
+        (pInfo->uOldState & LVIS_SELECTED) == 0)
+        FillForm(pInfo->iItem);
+    return 0;
+}
+
+void CIPScanView::ForgetFormCamera()
+{
+    m_bFormFilled = false;
+    m_nFormRow = -1;
+    std::memset(&m_formCamera, 0, sizeof(m_formCamera));
+}
+
+void CIPScanView::FillForm(int nRow)
+{
     CameraRecord r;
-    if (!m_scanner.m_cameras.GetAt(nSel, &r))
-        return 0;
+    if (!m_scanner.m_cameras.GetAt(nRow, &r))
+        return;
+    // The form now belongs to this camera: "Apply" and "Submit" go to it and
+    // to no other, whatever the list's selection does meanwhile.
+    m_formCamera = r;
+    m_nFormRow = nRow;
+    m_bFormFilled = true;
 
     EnableSettings(TRUE);
     SetAddressColour(CLR_FIELD_BLACK);
@@ -325,7 +398,6 @@ LRESULT CIPScanView::OnCameraClick(UINT, WPARAM, LPARAM, BOOL&)
         CheckRadio(STATUS_RADIOS[r.currentStatus - 1].nInterface);
         CheckRadio(STATUS_RADIOS[r.currentStatus - 1].nAddressing);
     }
-    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -437,7 +509,7 @@ namespace {
 // emptied only on the user-interface thread, together with the rows), so
 // the rows show a prefix of the records: the update appends the rows of the
 // new records, in record order, until the deadline (a performance-counter
-// value) has passed. As with a rebuild, the selection goes.
+// value) has passed.
 template <typename Record, typename CellText>
 int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nColumns, CellText cellText,
                LONGLONG nDeadline)
@@ -448,7 +520,8 @@ int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nC
         list.DeleteAllItems();
         nRows = 0;
     }
-    ClearListSelection(hList);
+    // Rows are only appended: the selection stays on the row, and so on
+    // the camera, that it marks.
     if (nRows >= nRecords)
         return nRows;
     // Redrawn after every cell, a row costs many times more; the list is
@@ -513,40 +586,93 @@ BOOL CIPScanView::PreTranslateMessage(MSG* pMsg)
 // ---------------------------------------------------------------------------
 // Settings form
 
-void CIPScanView::ReadAddress(CScanfEdit& edit, unsigned char* pBytes)
+std::string CIPScanView::ControlText(int nId) const
+{
+    // The whole text, however long: a value is judged as typed, never after
+    // being cut to what a buffer holds.
+    HWND hControl = ::GetDlgItem(m_hWnd, nId);
+    int nLength = ::GetWindowTextLengthA(hControl);
+    if (nLength <= 0)
+        return std::string();
+    std::vector<char> text(static_cast<size_t>(nLength) + 1, '\0');
+    ::GetWindowTextA(hControl, text.data(), nLength + 1);
+    return std::string(text.data());
+}
+
+std::string CIPScanView::ReadAddress(CScanfEdit& edit, const char* pszField, unsigned char* pBytes)
 {
     int n[4] = {0, 0, 0, 0};
     edit.GetValues(1, &n[0], &n[1], &n[2], &n[3]);
-    for (int i = 0; i < 4; ++i)
-        pBytes[i] = static_cast<unsigned char>(n[i] & 0xFF);
+    const long long numbers[4] = {n[0], n[1], n[2], n[3]};
+    return CheckAddressNumbers(pszField, numbers, pBytes);
+}
+
+std::string CIPScanView::ExplainField(const std::string& error, int nControlId)
+{
+    // A greyed field cannot be corrected where it is: say how to reach it.
+    if (!error.empty() && !::IsWindowEnabled(::GetDlgItem(m_hWnd, nControlId)))
+        return error + "\nChoose \"Manual\" to change it.";
+    return error;
+}
+
+std::string CIPScanView::ReadSettings(CameraRecord* pRecord)
+{
+    CameraRecord& r = *pRecord;
+    std::string error = ExplainField(ReadAddress(m_editIp, FIELD_IP_ADDRESS, r.ip), IDC_EDIT_IP);
+    if (error.empty())
+        error = ExplainField(ReadAddress(m_editNetMask, FIELD_NET_MASK, r.netMask), IDC_EDIT_NETMASK);
+    if (error.empty())
+        error = ExplainField(CheckNetMask(FIELD_NET_MASK, r.netMask), IDC_EDIT_NETMASK);
+    if (error.empty())
+        error = ExplainField(ReadAddress(m_editGateway, FIELD_GATEWAY, r.gateway), IDC_EDIT_GATEWAY);
+    if (error.empty())
+        error = ParsePortText(FIELD_PORT1, ControlText(IDC_PORT1).c_str(), 1, &r.port1);
+    if (error.empty()) {
+        // The hidden second port only ever holds the camera's own value.
+        error = ParsePortText(FIELD_PORT2, ControlText(IDC_PORT2).c_str(), 0, &r.port2);
+    }
+    struct {
+        int nId;
+        const char* pszField;
+        char* pField;
+    } texts[] = {{IDC_CAMERA_NAME, FIELD_CAMERA_NAME, r.cameraName},
+                 {IDC_USER_NAME, FIELD_USER_NAME, r.userName},
+                 {IDC_PASSWORD, FIELD_PASSWORD, r.password}};
+    for (const auto& text : texts) {
+        if (!error.empty())
+            break;
+        std::string value = ControlText(text.nId);
+        error = CheckTextLength(text.pszField, value.c_str(), MAX_TEXT_CHARS);
+        if (error.empty())
+            std::memcpy(text.pField, value.c_str(), value.size() + 1);
+        else if (text.nId != IDC_CAMERA_NAME && !::IsWindowEnabled(::GetDlgItem(m_hWnd, text.nId)))
+            error += "\nChoose \"PPPoE\" to change it.";
+    }
+    return error;
 }
 
 LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
 {
-    int nSel = SelectedRow(IDC_CAMERA_LIST);
-    if (nSel < 0)
+    if (!m_bFormFilled) {
+        ShowMessage(NO_CAMERA_MESSAGE);
         return 0;
-    CameraRecord camera;
-    if (!m_scanner.m_cameras.GetAt(nSel, &camera))
-        return 0;
-
+    }
     CameraRecord r;
     std::memset(&r, 0, sizeof(r));
-    std::memcpy(r.mac, camera.mac, sizeof(r.mac));
-    // The camera's own wireless capability goes back unchanged.
-    r.wifiCapability = camera.wifiCapability;
-    ReadAddress(m_editIp, r.ip);
-    ReadAddress(m_editNetMask, r.netMask);
-    ReadAddress(m_editGateway, r.gateway);
+    // The settings go to the camera the form was filled from, with its own
+    // wireless capability.
+    std::memcpy(r.mac, m_formCamera.mac, sizeof(r.mac));
+    r.wifiCapability = m_formCamera.wifiCapability;
+    std::string error = ReadSettings(&r);
+    if (!error.empty()) {
+        // Nothing is sent, and the form keeps what was typed.
+        ShowMessage(error.c_str());
+        return 0;
+    }
     const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
     std::memcpy(r.dns1, dns, 4);
     std::memcpy(r.dns2, dns, 4);
     std::memcpy(r.dns3, dns, 4);
-    r.port1 = static_cast<int32_t>(::GetDlgItemInt(m_hWnd, IDC_PORT1, nullptr, TRUE));
-    r.port2 = static_cast<int32_t>(::GetDlgItemInt(m_hWnd, IDC_PORT2, nullptr, TRUE));
-    ::GetDlgItemTextA(m_hWnd, IDC_CAMERA_NAME, r.cameraName, TEXT_FIELD_SIZE);
-    ::GetDlgItemTextA(m_hWnd, IDC_USER_NAME, r.userName, TEXT_FIELD_SIZE);
-    ::GetDlgItemTextA(m_hWnd, IDC_PASSWORD, r.password, TEXT_FIELD_SIZE);
     r.interfaceType = ::IsDlgButtonChecked(m_hWnd, IDC_IF_ETHERNET) == BST_CHECKED ? INTERFACE_ETHERNET
                                                                                  : INTERFACE_WIRELESS;
     if (::IsDlgButtonChecked(m_hWnd, IDC_ADDR_MANUAL) == BST_CHECKED)
@@ -596,7 +722,8 @@ LRESULT CIPScanView::OnScanAccessPoint(UINT, WPARAM, LPARAM, BOOL&)
     m_nAccessPointRows = 0;
     m_scanner.ClearAccessPoints();
     m_scanner.SetListener(this);
-    m_scanner.ScanAccessPoints();
+    if (EnsureReceiving())
+        m_scanner.ScanAccessPoints();
     return 0;
 }
 
@@ -622,23 +749,19 @@ LRESULT CIPScanView::OnAccessPointDblClick(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
 {
-    char szSsid[SSID_FIELD_SIZE] = {};
-    ::GetDlgItemTextA(m_hWnd, IDC_SSID, szSsid, sizeof(szSsid));
-    if (szSsid[0] == '\0') {
+    std::string ssid = ControlText(IDC_SSID);
+    if (ssid.empty()) {
         ShowMessage("Please insert the ssid!!");
         return 0;
     }
-    char szKey[KEY_BUFFER_SIZE];
-    std::memset(szKey, 0, sizeof(szKey));
-    ::GetDlgItemTextA(m_hWnd, IDC_WLAN_KEY, szKey, sizeof(szKey));
-
     if (SelectedRow(IDC_AP_LIST) < 0) {
         ShowMessage("Please select one from access points list!!");
         return 0;
     }
-    int nCamera = SelectedRow(IDC_CAMERA_LIST);
-    if (nCamera < 0)
+    if (!m_bFormFilled) {
+        ShowMessage(NO_CAMERA_MESSAGE);
         return 0;
+    }
 
     unsigned char code = WLAN_ENC_NONE;
     for (const EncryptionChoice& choice : ENCRYPTION_CHOICES) {
@@ -652,7 +775,27 @@ LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
         ::IsDlgButtonChecked(m_hWnd, IDC_NET_ADHOC) == BST_CHECKED)
         type = WLAN_TYPE_ADHOC;
 
-    m_scanner.SetWireless(nCamera, type, szSsid, code, szKey);
+    std::string key = ControlText(IDC_WLAN_KEY);
+    std::string error = CheckSsid(ssid.c_str());
+    if (error.empty())
+        error = CheckWirelessKey(code, key.c_str());
+    // The form's camera is still record m_nFormRow: records are only
+    // appended until the next "Find IP Cam", which forgets the form's camera.
+    CameraRecord camera;
+    if (error.empty() && (!m_scanner.m_cameras.GetAt(m_nFormRow, &camera) ||
+                          std::memcmp(camera.mac, m_formCamera.mac, sizeof(camera.mac)) != 0))
+        error = NO_CAMERA_MESSAGE;
+    if (!error.empty()) {
+        ShowMessage(error.c_str());
+        return 0;
+    }
+
+    char szSsid[SSID_FIELD_SIZE] = {};
+    std::memcpy(szSsid, ssid.c_str(), ssid.size());
+    char szKey[KEY_BUFFER_SIZE];
+    std::memset(szKey, 0, sizeof(szKey));
+    std::memcpy(szKey, key.c_str(), key.size());
+    m_scanner.SetWireless(m_nFormRow, type, szSsid, code, szKey);
     ShowMessage("Set ok,Please reboot the ipcam to enable the new settings.");
     return 0;
 }
@@ -662,11 +805,20 @@ LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CIPScanView::OnShowCamera(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // The page of the address and port shown, exactly: a number that is no
+    // address byte or port is refused rather than opened as another one.
     unsigned char ip[4];
-    ReadAddress(m_editIp, ip);
-    int nPort = static_cast<int>(::GetDlgItemInt(m_hWnd, IDC_PORT1, nullptr, TRUE));
+    int32_t nPort = 0;
+    std::string error = ReadAddress(m_editIp, FIELD_IP_ADDRESS, ip);
+    if (error.empty())
+        error = ParsePortText(FIELD_PORT1, ControlText(IDC_PORT1).c_str(), 0, &nPort);
+    if (!error.empty()) {
+        ShowMessage(error.c_str());
+        return 0;
+    }
     char szAddress[64];
-    std::snprintf(szAddress, sizeof(szAddress), "http://%d.%d.%d.%d:%d", ip[0], ip[1], ip[2], ip[3], nPort);
+    std::snprintf(szAddress, sizeof(szAddress), "http://%d.%d.%d.%d:%d", ip[0], ip[1], ip[2], ip[3],
+                  static_cast<int>(nPort));
     OpenWebPage(szAddress);
     return 0;
 }

@@ -70,6 +70,10 @@ protected:
     // Tests derive from the view to observe both.
     virtual void ShowMessage(const char* pszText);
     virtual void OpenWebPage(const char* pszAddress);
+    // Before a request whose answers matter: true when the worker receives
+    // on the selected adapter; otherwise the user has been told why and
+    // nothing may be sent. Tests of the view without a segment stand in.
+    virtual bool EnsureReceiving();
 
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFindCamera(UINT, WPARAM, LPARAM, BOOL&);
@@ -81,6 +85,7 @@ protected:
     LRESULT OnSubmit(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCameraClick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCameraItemChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnAccessPointDblClick(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnAccessPointClick(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowCamera(UINT, WPARAM, LPARAM, BOOL&);
@@ -96,7 +101,15 @@ private:
     void SetAddressColour(COLORREF clr);
     void SetAddressFieldsEnabled(BOOL bEnable);
     int SelectedRow(int nListId) const;
-    void ReadAddress(CScanfEdit& edit, unsigned char* pBytes);
+    std::string ControlText(int nId) const;
+    // Each returns "" when every value is accepted, else the message naming
+    // the field and what it accepts.
+    std::string ReadAddress(CScanfEdit& edit, const char* pszField, unsigned char* pBytes);
+    std::string ExplainField(const std::string& error, int nControlId);
+    std::string ReadSettings(CameraRecord* pRecord);
+    // Fills the settings form from camera row nRow, which it then belongs to.
+    void FillForm(int nRow);
+    void ForgetFormCamera();
     void InsertColumns(int nListId, const char* const* pHeaders, const int* pWidths, int nCount);
 
     void PostChange();
@@ -121,4 +134,11 @@ private:
 
     // One-shot confirmation of a wireless change; nothing arms it.
     std::atomic<bool> m_bConfirmSetReply;
+
+    // The camera the settings form was filled from (user-interface thread).
+    // Its row and record stay valid until "Find IP Cam" empties the list,
+    // which forgets it.
+    bool m_bFormFilled;
+    int m_nFormRow;
+    CameraRecord m_formCamera;
 };

@@ -3,15 +3,8 @@
 # The one name-server address that "Apply" writes into every camera's three
 # name-server fields.
 set(DEFAULT_NAME_SERVER "8.8.8.8" CACHE STRING "IPv4 name-server address sent by Apply")
-if(NOT DEFAULT_NAME_SERVER MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
-    message(FATAL_ERROR "DEFAULT_NAME_SERVER must be a dotted IPv4 address: ${DEFAULT_NAME_SERVER}")
-endif()
-foreach(part 1 2 3 4)
-    if(CMAKE_MATCH_${part} GREATER 255)
-        message(FATAL_ERROR "DEFAULT_NAME_SERVER component out of range: ${DEFAULT_NAME_SERVER}")
-    endif()
-    set(KESTROVA_DNS_${part} ${CMAKE_MATCH_${part}})
-endforeach()
+include(${CMAKE_SOURCE_DIR}/cmake/name-server.cmake)
+kestrova_parse_name_server("${DEFAULT_NAME_SERVER}" KESTROVA_DNS)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(KESTROVA_MANIFEST_ARCH x86)
@@ -45,6 +38,9 @@ set_source_files_properties(Kestrova.rc PROPERTIES
 add_executable(Kestrova WIN32 Kestrova.cpp $<TARGET_OBJECTS:kresources>)
 target_link_libraries(Kestrova PRIVATE kfinder)
 set_target_properties(Kestrova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# The program cannot start without its driver library: building it, by any
+# target, leaves a current W32N55.dll beside it.
+kestrova_add_w32n55(Kestrova)
 
 # Release package: Kestrova-<version>-<arch>.zip with the program, the driver
 # library, the README and the licence; every executable and DLL in it is

@@ -134,12 +134,17 @@ void QueryAdapterDescription(ADAPTER_CONTEXT* pContext)
 ADAPTER_CONTEXT* OpenAdapter(const char* pszName)
 {
     ADAPTER_CONTEXT* pContext = AllocAdapterContext(pszName);
-    if (pContext == nullptr)
+    if (pContext == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
+    }
     pContext->hAdapter = W32N_OpenAdapter(pContext->pszName);
     if (pContext->hAdapter == INVALID_HANDLE_VALUE) {
-        KTrace("Could Not Open Adapter; Error 0x%8.8lX\n", W32N_GetLastError());
+        DWORD dwError = W32N_GetLastError();
+        KTrace("Could Not Open Adapter; Error 0x%8.8lX\n", dwError);
         CloseAdapter(pContext);
+        // The caller tells the user why.
+        SetLastError(dwError != 0 ? dwError : ERROR_OPEN_FAILED);
         return nullptr;
     }
     QueryAdapterDescription(pContext);
@@ -147,12 +152,14 @@ ADAPTER_CONTEXT* OpenAdapter(const char* pszName)
     if (QueryAdapterULong(pContext, OID_GEN_MAXIMUM_TOTAL_SIZE, &pContext->MaxTotalSize) != NDIS_STATUS_SUCCESS) {
         KTrace("Could Not Query Adapter\n");
         CloseAdapter(pContext);
+        SetLastError(ERROR_GEN_FAILURE);
         return nullptr;
     }
     KTrace("Maximum Total Size: %d\n", static_cast<int>(pContext->MaxTotalSize));
     if (QueryAdapterULong(pContext, OID_GEN_MEDIA_IN_USE, &pContext->Medium) != NDIS_STATUS_SUCCESS) {
         KTrace("Could Not Query Adapter\n");
         CloseAdapter(pContext);
+        SetLastError(ERROR_GEN_FAILURE);
         return nullptr;
     }
     KTrace("Media In Use: %d\n", static_cast<int>(pContext->Medium));

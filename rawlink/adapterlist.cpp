@@ -183,6 +183,33 @@ BOOL CAdapterList::StartThread()
     return TRUE;
 }
 
+int CAdapterList::EnsureReceiving(DWORD nMilliseconds, DWORD* pdwError)
+{
+    DWORD dwError = 0;
+    ReceiveState state = GetReceiveState(&dwError);
+    bool bWorkerAlive = m_hThread != nullptr && WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT;
+    if (!bWorkerAlive || state == RECEIVE_ENDED || state == RECEIVE_OPEN_FAILED || state == RECEIVE_IDLE) {
+        KTrace("Worker Not Receiving; Starting It Again\n");
+        StopThread();
+        StartThread();
+    }
+    DWORD dwStart = GetTickCount();
+    for (;;) {
+        state = GetReceiveState(&dwError);
+        if (state == RECEIVE_READY || state == RECEIVE_OPEN_FAILED)
+            break;
+        bool bEnded = m_hThread == nullptr || WaitForSingleObject(m_hThread, 0) != WAIT_TIMEOUT;
+        if (bEnded && state != RECEIVE_STARTING)
+            break;  // the run ended again by itself
+        if (GetTickCount() - dwStart >= nMilliseconds)
+            break;
+        SleepServingSentMessages(5);
+    }
+    if (pdwError != nullptr)
+        *pdwError = dwError;
+    return state;
+}
+
 DWORD WINAPI CAdapterList::ThreadProc(LPVOID pParam)
 {
     if (pParam != nullptr)

@@ -43,6 +43,14 @@ public:
     // its destructor after StopThread, before its own members go.
     void WaitForAbandonedWorker();
 
+    // Makes sure a worker receives on the selected adapter before a request
+    // whose answers matter goes out: a worker that has ended, or whose run
+    // cannot receive, is started again, and the call waits (serving sent
+    // messages) up to nMilliseconds for its reads to be posted. Returns
+    // RECEIVE_READY when frames will be heard; otherwise the state it gave
+    // up on, RECEIVE_OPEN_FAILED with the reason in *pdwError.
+    int EnsureReceiving(DWORD nMilliseconds, DWORD* pdwError);
+
     static DWORD WINAPI ThreadProc(LPVOID pParam);
 
 protected:

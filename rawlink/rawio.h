@@ -3,6 +3,8 @@
 // so one receive run exists at a time in the process.
 #pragma once
 
+#include <windows.h>
+
 // Called on the worker thread for every good frame: its whole length and a
 // pointer to its first byte (the destination address). The bytes are valid
 // only during the call. The result is ignored.
@@ -20,6 +22,23 @@ void AnnounceReceiveLoop();
 // Asks the current run to stop and waits up to 100 x 10 ms for it to finish.
 // Callable from any thread, with or without a run; returns 1.
 int StopReceiveLoop();
+
+// Where the current receive run stands. A sender that must hear the answers
+// to its request waits for RECEIVE_READY first: before it, replies that
+// arrive find no read and are lost.
+enum ReceiveState {
+    RECEIVE_IDLE = 0,        // no run since the process started
+    RECEIVE_STARTING = 1,    // announced, or opening the adapter and posting reads
+    RECEIVE_READY = 2,       // reads posted and the packet filter set: frames are heard
+    RECEIVE_OPEN_FAILED = 3, // the adapter could not be opened, or the run cannot
+                             // receive on it (no read or packet filter took, or
+                             // every read failed); such a run loops until stopped
+    RECEIVE_ENDED = 4,       // the run ended: stopped, or a read or wait failed
+};
+
+// The current run's state; *pdwError (may be null) gets the Win32 error of
+// RECEIVE_OPEN_FAILED, or of a run that ended on a failure, else 0.
+ReceiveState GetReceiveState(DWORD* pdwError);
 
 // Sends one frame; bytes 6-11 are overwritten with the adapter's current
 // address. The outcome shows only in the trace.

@@ -18,6 +18,10 @@ std::atomic<HANDLE> hWakeEvent{nullptr};
 FRAME_CALLBACK pfnFrameCallback = nullptr;
 ADAPTER_CONTEXT* pCurrentAdapter = nullptr;
 std::atomic<BOOL> bLoopFinished{FALSE};
+std::atomic<LONG> s_nReceiveState{RECEIVE_IDLE};
+std::atomic<DWORD> s_dwReceiveError{0};
+// Why the poll ended the current run (worker thread only).
+DWORD s_dwPollError = 0;
 
 // Run tickets: a stop ends the run whose ticket it saw, even when that run
 // has not reached its loop yet. AnnounceReceiveLoop hands out the ticket of
@@ -38,6 +42,12 @@ LONG TakeRunTicket()
     LONG nTicket = ++s_nLastTicket;
     s_nAnnouncedTicket = nTicket;
     return nTicket;
+}
+
+void SetReceiveState(ReceiveState state, DWORD dwError)
+{
+    s_dwReceiveError = dwError;
+    s_nReceiveState = state;
 }
 
 bool StopAskedFor(LONG nTicket)
@@ -107,6 +117,13 @@ BOOL HandleReadComplete(READ_CONTEXT* pRead)
         KTrace("Read Error: 0x%4.4lX\n", pRead->ReadRecord.Status);
         return FALSE;
     }
+    if (pRead->ReadRecord.BytesReceived > pRead->ReadRecord.Capacity) {
+        // More than the buffer holds cannot be a frame in it: nothing of it
+        // is handed on, and the read is not trusted again.
+        KTrace("Read Error: %lu Bytes In A Read Of %lu\n", pRead->ReadRecord.BytesReceived,
+               pRead->ReadRecord.Capacity);
+        return FALSE;
+    }
     KTrace("Read %d: ", static_cast<int>(pRead->ReadRecord.BytesReceived));
     pfnFrameCallback(static_cast<int>(pRead->ReadRecord.BytesReceived), DriverReadFrame(&pRead->ReadRecord));
     if (!bStopReceive)
@@ -122,6 +139,7 @@ void PollReads(ADAPTER_CONTEXT* pContext)
             DWORD dwError = GetLastError();
             if (dwError != ERROR_IO_INCOMPLETE) {
                 KTrace("Read Failed; Error: 0x%8.8lX\n", dwError);
+                s_dwPollError = dwError != 0 ? dwError : ERROR_GEN_FAILURE;
                 bStopReceive = TRUE;
             }
             return;
@@ -151,8 +169,17 @@ void CancelReads(ADAPTER_CONTEXT* pContext)
     pContext->NextRead = 0;
 }
 
+ReceiveState GetReceiveState(DWORD* pdwError)
+{
+    ReceiveState state = static_cast<ReceiveState>(s_nReceiveState.load());
+    if (pdwError != nullptr)
+        *pdwError = s_dwReceiveError;
+    return state;
+}
+
 void AnnounceReceiveLoop()
 {
+    SetReceiveState(RECEIVE_STARTING, 0);
     bLoopFinished = FALSE;
     s_nAnnouncedTicket = ++s_nLastTicket;
     s_bTicketWaiting = TRUE;
@@ -165,9 +192,13 @@ int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback)
     LONG nTicket = TakeRunTicket();
     pfnFrameCallback = pfnCallback;
     bLoopFinished = FALSE;
+    SetReceiveState(RECEIVE_STARTING, 0);
+    s_dwPollError = 0;
 
     pCurrentAdapter = OpenAdapter(pszDeviceName);
     if (pCurrentAdapter == nullptr) {
+        DWORD dwError = GetLastError();
+        SetReceiveState(RECEIVE_OPEN_FAILED, dwError != 0 ? dwError : ERROR_OPEN_FAILED);
         bLoopFinished = TRUE;
         return 0;
     }
@@ -176,7 +207,17 @@ int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback)
     if (QueryAdapterULong(pCurrentAdapter, OID_GEN_MEDIA_CONNECT_STATUS, &nConnect) == NDIS_STATUS_SUCCESS)
         KTrace("Media Connect Status: %s\n", nConnect == NdisMediaStateConnected ? "Connected" : "Disconnected");
 
-    PostReads(pCurrentAdapter, MAX_READS);
+    // Frames are heard once reads wait and the packet filter lets them in;
+    // an adapter that takes neither cannot receive at all.
+    // Such a run still loops until stopped, but whoever waits for it to
+    // receive learns that it never will.
+    DWORD dwRunError = 0;
+    bool bFiltered = PostReads(pCurrentAdapter, MAX_READS) != FALSE;
+    if (!bFiltered || pCurrentAdapter->ReadCount == 0)
+        SetReceiveState(RECEIVE_OPEN_FAILED, pCurrentAdapter->ReadCount == 0 ? ERROR_NOT_ENOUGH_MEMORY
+                                                                              : ERROR_NOT_SUPPORTED);
+    else
+        SetReceiveState(RECEIVE_READY, 0);
 
     // One wake event serves every run and is never closed, so that a stop
     // may signal it at any time without touching a closed handle.
@@ -196,14 +237,26 @@ int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback)
         PollReads(pCurrentAdapter);
         if (bStopReceive)
             break;
+        if (pCurrentAdapter->ReadCount == 0 && s_nReceiveState == RECEIVE_READY) {
+            // Every read failed and was retired: nothing can arrive any more.
+            KTrace("No Reads Left\n");
+            SetReceiveState(RECEIVE_OPEN_FAILED, ERROR_UNEXP_NET_ERR);
+        }
         DWORD dwWait = WaitForSingleObjectEx(hWake, LOOP_WAIT_MS, TRUE);
-        if (dwWait != WAIT_TIMEOUT && dwWait != WAIT_IO_COMPLETION)
+        if (dwWait != WAIT_TIMEOUT && dwWait != WAIT_IO_COMPLETION) {
+            // The wake event means a stop; anything else is a failed wait.
+            if (dwWait == WAIT_FAILED)
+                dwRunError = GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
             bStopReceive = TRUE;
+        }
     }
+    if (dwRunError == 0 && s_dwPollError != 0)
+        dwRunError = s_dwPollError;
 
     CancelReads(pCurrentAdapter);
     CloseAdapter(pCurrentAdapter);
     pCurrentAdapter = nullptr;
+    SetReceiveState(RECEIVE_ENDED, dwRunError);
     bLoopFinished = TRUE;
     return 1;
 }

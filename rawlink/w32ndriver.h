@@ -55,14 +55,25 @@ struct DRIVER_REQUEST {
 };
 
 // Header of one read; the frame buffer follows it directly. Zero before the
-// first post except Capacity, which the caller sets. Like the OVERLAPPED's
-// event, which the library resets when the read goes pending and signals when
-// it completes, the reserved bytes are the library's.
+// first post except Capacity, which the caller sets; the reserved bytes are
+// the library's. Every completion, good or not, writes Status and
+// BytesReceived: a frame gives 0 and its length (never more than Capacity),
+// a failed or cancelled read its NTSTATUS and 0.
+//
+// The OVERLAPPED's Internal and InternalHigh follow the usual contract
+// (GetOverlappedResult reads them). Its event: a read that goes pending has
+// it reset, and signalled when it completes. A read that completes inside
+// W32N_PacketRead (which then returns TRUE) signals it too, except when the
+// event is still the one this read's previous completion signalled: then it
+// is left as it is, normally still signalled, since signalling it again would
+// cost a call into the system for every frame. A caller that resets the event
+// itself learns of such a completion from the return value or from
+// GetOverlappedResult, not from the event.
 struct DRIVER_READ {
     UCHAR Reserved[24];
-    ULONG Status;            // 0: a good frame
+    ULONG Status;            // 0: a good frame; else why the read ended
     UCHAR Reserved2[16];
-    ULONG BytesReceived;     // the whole frame
+    ULONG BytesReceived;     // the whole frame; 0 when Status is not 0
     ULONG Reserved3;
     ULONG Capacity;          // bytes the frame buffer holds
 };

@@ -53,7 +53,9 @@ fi
 id=$(sed -n 's/^demo: private segment \([A-Za-z0-9]*\) .*/\1/p' "$out")
 [ -n "$id" ] || fail "the demo did not name its segment"
 if ip netns list | grep -qw -e "kh-$id" -e "kc-$id"; then fail "the demo's namespaces are left: $(ip netns list)"; fi
-for pid in $(pgrep -f "Kestrova.exe|camsim --iface" | sort); do
+# The simulator counts only when it played the demo's own segment: other
+# segments may be busy meanwhile.
+for pid in $(pgrep -f "Kestrova.exe|camsim --iface kv1-$id( |$)" | sort); do
     case " $running_before " in
         *" $pid "*) ;;
         *) fail "a process of the demo is still running: $(ps -o args= -p "$pid" || true)" ;;

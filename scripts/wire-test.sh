@@ -43,6 +43,9 @@ trap 'exit 130' INT TERM
 "$camsim" --print-cameras --count "$count" --seed "$seed" --changed-ip "$changed" >"$work/cameras.txt"
 
 "$root/scripts/segment.sh" up "$id"
+# An adapter that is listed but cannot be opened: a second veth pair on the
+# test's side, left down.
+ip -n "kh-$id" link add "kx0-$id" type veth peer name "kx1-$id"
 ip netns exec "kc-$id" "$camsim" --iface "kv1-$id" --count "$count" --seed "$seed" --changed-ip "$changed" \
     --dump "$work/dump.txt" --ready "$work/ready" --log "$work/camsim.log" "$@" >/dev/null &
 sim_pid=$!
@@ -66,6 +69,7 @@ fi
 
 ip netns exec "kh-$id" env WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}" \
     KESTROVA_TEST_IFACE="kv0-$id" \
+    KESTROVA_TEST_DOWN_IFACE="kx0-$id" \
     KESTROVA_TEST_CAMERAS="Z:$work/cameras.txt" \
     KESTROVA_TEST_DUMP="Z:$work/dump.txt" \
     xvfb-run -a -s "-screen 0 1024x768x24" /usr/lib/wine/wine64 "$exe"

@@ -11,6 +11,7 @@ const ULONG_PTR READ_PENDING = 0x00000103;    // STATUS_PENDING
 const ULONG_PTR READ_SUCCESS = 0x00000000;
 const ULONG_PTR READ_CANCELLED = 0xC0000120;  // STATUS_CANCELLED
 const ULONG_PTR READ_NETWORK_ERROR = 0xC00000C4;  // STATUS_UNEXPECTED_NETWORK_ERROR
+const ULONG_PTR READ_BUFFER_OVERFLOW = 0xC0000023; // STATUS_BUFFER_TOO_SMALL
 
 // Frames that find no posted read wait here; the kernel buffer behind it
 // holds more. A reader slower than the wire has these to make up for it.
@@ -86,10 +87,19 @@ void CCaptureSession::SetSignalledEvent(DRIVER_READ* pRead, HANDLE hEvent)
 void CCaptureSession::Complete(const POSTED_READ& read, ULONG_PTR nStatus, const unsigned char* pFrame,
                                unsigned nLength, bool bAtOnce)
 {
-    if (pFrame != nullptr) {
+    // The record says exactly what happened to this read: a frame and its
+    // length, or the failure and no bytes; never what an earlier frame left.
+    if (pFrame != nullptr && nLength <= read.pRead->Capacity) {
         std::memcpy(DriverReadFrame(read.pRead), pFrame, nLength);
         read.pRead->Status = 0;
         read.pRead->BytesReceived = nLength;
+    } else {
+        if (nStatus == READ_SUCCESS)
+            nStatus = READ_BUFFER_OVERFLOW;  // callers never hand a frame larger than the read
+        pFrame = nullptr;
+        nLength = 0;
+        read.pRead->Status = static_cast<ULONG>(nStatus);
+        read.pRead->BytesReceived = 0;
     }
     HANDLE hEvent = EventOf(read.pOverlapped);
     // A read posted again and completed at once keeps the event that its

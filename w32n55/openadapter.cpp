@@ -65,10 +65,12 @@ std::shared_ptr<COpenAdapter> COpenAdapter::Open(const char* pszDeviceName, HAND
 
     char szErrors[PCAP_ERRBUF_SIZE];
     int nSnapLength = static_cast<int>(pAdapter->m_nMaxTotalSize + SNAP_SLACK);
-    pcap_t* pSender = OpenPcapCapture(pApi, pszDeviceName, nSnapLength, SEND_HANDLE_BUFFER_BYTES, szErrors);
+    DWORD dwOpenError = ERROR_OPEN_FAILED;
+    pcap_t* pSender =
+        OpenPcapCapture(pApi, pszDeviceName, nSnapLength, SEND_HANDLE_BUFFER_BYTES, szErrors, &dwOpenError);
     if (pSender == nullptr) {
         KTrace("W32N55: Could not open \"%s\": %s\n", pszDeviceName, szErrors);
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        SetLastError(dwOpenError);
         return nullptr;
     }
     pAdapter->m_pCapture = std::make_shared<CCaptureSession>(pApi, pSender, pszDeviceName, nSnapLength,

@@ -96,10 +96,33 @@ const CPcapApi* LoadPcapApi(DWORD* pdwError)
     return &s_api;
 }
 
+namespace {
+
+// The packet-capture library's activation failures as the Win32 errors whose
+// texts tell a user the same.
+DWORD ActivationError(int nResult)
+{
+    switch (nResult) {
+    case -5:  // no such device
+        return ERROR_DEV_NOT_EXIST;
+    case -8:  // permission denied
+    case -11: // promiscuous mode not permitted
+        return ERROR_ACCESS_DENIED;
+    case -9:  // interface not up
+        return ERROR_NOT_READY;
+    default:
+        return ERROR_OPEN_FAILED;
+    }
+}
+
+}  // namespace
+
 pcap_t* OpenPcapCapture(const CPcapApi* pApi, const char* pszDevice, int nSnapLength, int nBufferBytes,
-                        char (&szErrors)[PCAP_ERRBUF_SIZE])
+                        char (&szErrors)[PCAP_ERRBUF_SIZE], DWORD* pdwError)
 {
     szErrors[0] = '\0';
+    if (pdwError != nullptr)
+        *pdwError = ERROR_OPEN_FAILED;
     bool bTwoStep = pApi->create != nullptr && pApi->activate != nullptr && pApi->set_snaplen != nullptr &&
                     pApi->set_promisc != nullptr && pApi->set_timeout != nullptr &&
                     pApi->set_buffer_size != nullptr;
@@ -116,6 +139,8 @@ pcap_t* OpenPcapCapture(const CPcapApi* pApi, const char* pszDevice, int nSnapLe
         int nResult = pApi->activate(p);
         if (nResult < 0) {
             std::snprintf(szErrors, PCAP_ERRBUF_SIZE, "%s", pApi->geterr(p));
+            if (pdwError != nullptr)
+                *pdwError = ActivationError(nResult);
             pApi->close(p);
             return nullptr;
         }

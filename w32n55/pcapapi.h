@@ -56,6 +56,8 @@ const CPcapApi* LoadPcapApi(DWORD* pdwError);
 
 // Opens a capture on a device: promiscuous, the given snap length, a kernel
 // buffer of nBufferBytes, frames handed over as soon as possible. Null on
-// failure, with the library's message in szErrors.
+// failure, with the library's message in szErrors and, when pdwError is
+// given, the Win32 error that says best why (the device is gone, not up, or
+// not ours to open) for the user.
 pcap_t* OpenPcapCapture(const CPcapApi* pApi, const char* pszDevice, int nSnapLength, int nBufferBytes,
-                        char (&szErrors)[PCAP_ERRBUF_SIZE]);
+                        char (&szErrors)[PCAP_ERRBUF_SIZE], DWORD* pdwError = nullptr);

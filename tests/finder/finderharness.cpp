@@ -114,6 +114,26 @@ void CFinderHarness::ClickAccessPoint(int nRow)
     NotifyListClick(IDC_AP_LIST, nRow);
 }
 
+void CFinderHarness::Command(int nId)
+{
+    ::SendMessageA(m_pView->m_hWnd, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), reinterpret_cast<LPARAM>(Item(nId)));
+    PumpPending();
+}
+
+void CFinderHarness::KeyInList(int nListId, WPARAM vk)
+{
+    HWND hList = Item(nListId);
+    ::SetFocus(hList);
+    ::SendMessageA(hList, WM_KEYDOWN, vk, 1);
+    ::SendMessageA(hList, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    PumpPending();
+}
+
+int CFinderHarness::Selected(int nListId) const
+{
+    return CListView(Item(nListId)).GetSelectedIndex();
+}
+
 int CFinderHarness::Rows(int nListId) const
 {
     return CListView(Item(nListId)).GetItemCount();

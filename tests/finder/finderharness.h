@@ -13,10 +13,15 @@ class CRecordingView : public CIPScanView {
 public:
     std::vector<std::string> m_messages;
     std::vector<std::string> m_pages;
+    // The window tests run where no adapter exists: unless a test asks for
+    // the real link, requests go out as if a worker were receiving. Wire
+    // tests use the real one.
+    bool m_bAssumeReceiving = true;
 
 protected:
     void ShowMessage(const char* pszText) override { m_messages.push_back(pszText); }
     void OpenWebPage(const char* pszAddress) override { m_pages.push_back(pszAddress); }
+    bool EnsureReceiving() override { return m_bAssumeReceiving || CIPScanView::EnsureReceiving(); }
 };
 
 class CFinderHarness {
@@ -34,6 +39,13 @@ public:
     void Click(int nId);                   // a push button or radio button, as the user does
     void ClickCamera(int nRow);            // select row nRow (or none for -1) and notify the click
     void ClickAccessPoint(int nRow);
+    // The button's command as its click would send it, also while the button
+    // is disabled (a press the window must refuse by itself).
+    void Command(int nId);
+    // A key pressed in a list, as the list view takes it from the keyboard.
+    void KeyInList(int nListId, WPARAM vk);
+    // Row selected in a list, or -1.
+    int Selected(int nListId) const;
     int Rows(int nListId) const;
     std::string Cell(int nListId, int nRow, int nColumn) const;
     bool Enabled(int nId) const { return ::IsWindowEnabled(Item(nId)) != FALSE; }

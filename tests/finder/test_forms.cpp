@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 const char APPLY_TEXT[] =
@@ -58,14 +61,118 @@ TEST(Forms, ApplyShowsItsMessageAndEntersConfiguration)
     EXPECT_EQ(h.View().m_messages.size(), 1u) << "no confirmation for a set reply";
 }
 
-TEST(Forms, ApplyWithoutASelectedCameraDoesNothing)
+TEST(Forms, ApplyGoesToTheFormsCameraWhateverTheSelection)
 {
     CFinderHarness h;
     FindOneWirelessCamera(h);
-    h.ClickCamera(-1);
+    h.ClickCamera(-1);  // a click on the empty part of the list
     h.Click(IDC_APPLY);
-    EXPECT_TRUE(h.View().m_messages.empty());
+    ASSERT_EQ(h.View().m_messages.size(), 1u);
+    EXPECT_EQ(h.View().m_messages[0], APPLY_TEXT);
+    EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_CONFIG);
+}
+
+TEST(Forms, ApplyAndSubmitWithNoCameraInTheFormSayWhyAndSendNothing)
+{
+    for (int nButton : {IDC_APPLY, IDC_SUBMIT}) {
+        CFinderHarness h;
+        FindOneWirelessCamera(h);
+        h.Click(IDC_SCAN_AP);
+        h.Deliver(AccessPointListFrame({1}));
+        ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
+        h.ClickAccessPoint(0);
+        // "Find IP Cam" empties the list: the form shows no camera any more.
+        h.Click(IDC_FIND_CAMERA);
+        h.Command(nButton);
+        ASSERT_EQ(h.View().m_messages.size(), 1u) << nButton;
+        EXPECT_NE(h.View().m_messages[0].find("No camera is chosen"), std::string::npos) << h.View().m_messages[0];
+        EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_DISCOVERY) << "nothing was sent";
+    }
+}
+
+// Each refused value: one message naming the field, nothing sent, and the
+// form as typed.
+TEST(Forms, ApplyRefusesValuesThatWouldChangeOnTheWay)
+{
+    struct Case {
+        const char* pszWhat;
+        std::function<void(CFinderHarness&)> type;
+        const char* pszField;  // the message begins with it; null: accepted
+    };
+    const std::string name33(33, 'n');
+    const std::string name32(32, 'n');
+    const Case cases[] = {
+        {"address number 300", [](CFinderHarness& h) { h.View().m_editIp.SetValues(1, 300, 1, 2, 3); }, "IP Address"},
+        {"address number 256", [](CFinderHarness& h) { h.View().m_editIp.SetValues(1, 10, 256, 2, 3); }, "IP Address"},
+        {"mask with a hole", [](CFinderHarness& h) { h.View().m_editNetMask.SetValues(1, 255, 0, 255, 0); }, "Net Mask"},
+        {"mask number of nine digits",
+         [](CFinderHarness& h) { h.View().m_editNetMask.SetValues(1, 255, 255, 255, 999999999); }, "Net Mask"},
+        {"gateway number 1000", [](CFinderHarness& h) { h.View().m_editGateway.SetValues(1, 1000, 0, 0, 1); }, "Gateway"},
+        {"port that is no number", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "abc"); }, "Port1"},
+        {"port 70000", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "70000"); }, "Port1"},
+        {"port 0", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "0"); }, "Port1"},
+        {"empty port", [](CFinderHarness& h) { h.SetText(IDC_PORT1, ""); }, "Port1"},
+        {"name of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_CAMERA_NAME, name33.c_str()); }, "Camera Name"},
+        {"user name of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_USER_NAME, name33.c_str()); }, "User Name"},
+        {"password of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_PASSWORD, name33.c_str()); }, "Password"},
+        {"name of 32 characters", [&](CFinderHarness& h) { h.SetText(IDC_CAMERA_NAME, name32.c_str()); }, nullptr},
+        {"port 65535 and mask /30",
+         [](CFinderHarness& h) {
+             h.SetText(IDC_PORT1, "65535");
+             h.View().m_editNetMask.SetValues(1, 255, 255, 255, 252);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        CFinderHarness h;
+        FindOneWirelessCamera(h);
+        c.type(h);
+        std::string portBefore = h.Text(IDC_PORT1);
+        h.Click(IDC_APPLY);
+        ASSERT_EQ(h.View().m_messages.size(), 1u) << c.pszWhat;
+        const std::string& message = h.View().m_messages[0];
+        if (c.pszField == nullptr) {
+            EXPECT_EQ(message, APPLY_TEXT) << c.pszWhat;
+            EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_CONFIG) << c.pszWhat;
+            continue;
+        }
+        EXPECT_EQ(message.find(std::string(c.pszField) + ": "), 0u) << c.pszWhat << ": " << message;
+        EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_DISCOVERY) << c.pszWhat << ": nothing may be sent";
+        EXPECT_EQ(h.Text(IDC_PORT1), portBefore) << c.pszWhat << ": the form keeps what was typed";
+        EXPECT_EQ(message.find(name33), std::string::npos) << "a refused text is not repeated";
+    }
+}
+
+TEST(Forms, GreyedFieldsSayHowToReachThem)
+{
+    CFinderHarness h;
+    FindOneWirelessCamera(h);
+    h.View().m_editIp.SetValues(1, 300, 1, 2, 3);
+    h.Click(IDC_ADDR_DHCP);
+    ASSERT_FALSE(h.Enabled(IDC_EDIT_IP));
+    h.Click(IDC_APPLY);
+    ASSERT_EQ(h.View().m_messages.size(), 1u);
+    EXPECT_EQ(h.View().m_messages[0].find("IP Address: "), 0u);
+    EXPECT_NE(h.View().m_messages[0].find("Choose \"Manual\""), std::string::npos) << h.View().m_messages[0];
     EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_DISCOVERY);
+}
+
+TEST(Forms, FindWithoutAnAdapterSaysSoAndSendsNothing)
+{
+    CFinderHarness h;
+    ASSERT_EQ(h.View().m_scanner.GetCount(), 0) << "the window tests run where there is no adapter";
+    EXPECT_NE(h.Text(IDC_ADAPTER_COMBO).find("install Npcap"), std::string::npos)
+        << "the empty adapter box says what to install: " << h.Text(IDC_ADAPTER_COMBO);
+    EXPECT_EQ(::SendMessageA(h.Item(IDC_ADAPTER_COMBO), CB_GETCURSEL, 0, 0), CB_ERR);
+    h.View().m_bAssumeReceiving = false;
+    for (int nButton : {IDC_FIND_CAMERA, IDC_SCAN_AP}) {
+        h.View().m_messages.clear();
+        h.Command(nButton);
+        ASSERT_EQ(h.View().m_messages.size(), 1u) << nButton;
+        EXPECT_NE(h.View().m_messages[0].find("No network adapter was found"), std::string::npos);
+        EXPECT_NE(h.View().m_messages[0].find("Npcap"), std::string::npos);
+        EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_IDLE) << "no request went out";
+    }
 }
 
 TEST(Forms, SubmitChecksInOrder)
@@ -81,8 +188,10 @@ TEST(Forms, SubmitChecksInOrder)
         {"", -1, 0, "Please insert the ssid!!", false},
         {"", 0, 0, "Please insert the ssid!!", false},
         {"Home", -1, 0, "Please select one from access points list!!", false},
-        {"Home", 0, -1, nullptr, false},
+        // A click beside the rows leaves the form with its camera.
+        {"Home", 0, -1, "Set ok,Please reboot the ipcam to enable the new settings.", true},
         {"Home", 0, 0, "Set ok,Please reboot the ipcam to enable the new settings.", true},
+        {"A network name of thirty-three ch", 0, 0, "SSID: ", false},
     };
     for (const Case& c : cases) {
         CFinderHarness h;
@@ -100,9 +209,57 @@ TEST(Forms, SubmitChecksInOrder)
             EXPECT_TRUE(h.View().m_messages.empty()) << c.pszSsid;
         } else {
             ASSERT_EQ(h.View().m_messages.size(), 1u) << c.pszSsid;
-            EXPECT_EQ(h.View().m_messages[0], c.pszMessage);
+            EXPECT_EQ(h.View().m_messages[0].find(c.pszMessage), 0u) << h.View().m_messages[0];
         }
         EXPECT_EQ(h.View().m_scanner.GetPhase() == PHASE_CONFIG, c.bSent) << c.pszSsid << " " << c.nCamera;
+    }
+}
+
+TEST(Forms, SubmitSendsOnlyKeysThatFitTheEncryption)
+{
+    struct Case {
+        int nRadio;
+        std::string key;
+        bool bSent;
+    };
+    const Case cases[] = {
+        {IDC_ENC_NONE, "", true},
+        {IDC_ENC_NONE, "left over", false},
+        {IDC_ENC_WEP5_ASCII, "abcde", true},
+        {IDC_ENC_WEP5_ASCII, "abcdef", false},
+        {IDC_ENC_WEP13_ASCII, "abcdefghijklm", true},
+        {IDC_ENC_WEP10_HEX, "0123456789", true},
+        {IDC_ENC_WEP10_HEX, "012345678Z", false},
+        {IDC_ENC_WEP26_HEX, std::string(26, 'a'), true},
+        {IDC_ENC_WEP26_HEX, std::string(10, 'a'), false},
+        {IDC_ENC_WPA_TKIP, "eight ch", true},
+        {IDC_ENC_WPA_TKIP, "seven c", false},
+        {IDC_ENC_WPA_AES, std::string(63, 'k'), true},
+        {IDC_ENC_WPA_AES, std::string(64, 'k'), false},
+        {IDC_ENC_WPA_AES, std::string(70, 'k'), false},
+    };
+    for (const Case& c : cases) {
+        CFinderHarness h;
+        FindOneWirelessCamera(h);
+        h.Click(IDC_SCAN_AP);
+        h.Deliver(AccessPointListFrame({1}));
+        ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
+        h.ClickAccessPoint(0);
+        h.View().CheckRadio(c.nRadio);
+        h.SetText(IDC_WLAN_KEY, c.key.c_str());
+        h.Click(IDC_SUBMIT);
+        ASSERT_EQ(h.View().m_messages.size(), 1u) << c.nRadio << " " << c.key;
+        const std::string& message = h.View().m_messages[0];
+        if (c.bSent) {
+            EXPECT_EQ(message, "Set ok,Please reboot the ipcam to enable the new settings.") << c.key;
+        } else {
+            EXPECT_EQ(message.find("KEY: "), 0u) << message;
+            if (!c.key.empty()) {
+                EXPECT_EQ(message.find(c.key), std::string::npos) << "the key must never be shown";
+            }
+        }
+        EXPECT_EQ(h.View().m_scanner.GetPhase() == PHASE_CONFIG, c.bSent) << c.nRadio << " " << c.key;
+        EXPECT_EQ(h.Text(IDC_WLAN_KEY), c.key) << "the form keeps what was typed";
     }
 }
 
@@ -144,14 +301,23 @@ TEST(Forms, ShowCameraOpensTheAddressInTheFields)
     ASSERT_EQ(h.View().m_pages.size(), 1u);
     EXPECT_EQ(h.View().m_pages[0], "http://192.168.7.10:8080");
 
-    // The fields as the user changed them: 300 keeps its low 8 bits.
-    h.View().m_editIp.SetValues(1, 10, 300, 0, 7);
+    // The fields as the user changed them.
+    h.View().m_editIp.SetValues(1, 10, 30, 0, 7);
     h.SetText(IDC_PORT1, "81");
     h.Click(IDC_SHOW_CAMERA);
     ASSERT_EQ(h.View().m_pages.size(), 2u);
-    EXPECT_EQ(h.View().m_pages[1], "http://10.44.0.7:81");
+    EXPECT_EQ(h.View().m_pages[1], "http://10.30.0.7:81");
+    EXPECT_TRUE(h.View().m_messages.empty());
+
+    // No page of another address: a number that is no address byte, or a
+    // port that is no number, is refused.
+    h.View().m_editIp.SetValues(1, 10, 300, 0, 7);
+    h.Click(IDC_SHOW_CAMERA);
+    h.View().m_editIp.SetValues(1, 10, 30, 0, 7);
     h.SetText(IDC_PORT1, "web");
     h.Click(IDC_SHOW_CAMERA);
-    EXPECT_EQ(h.View().m_pages.back(), "http://10.44.0.7:0");
-    EXPECT_TRUE(h.View().m_messages.empty());
+    EXPECT_EQ(h.View().m_pages.size(), 2u);
+    ASSERT_EQ(h.View().m_messages.size(), 2u);
+    EXPECT_EQ(h.View().m_messages[0].find("IP Address: "), 0u) << h.View().m_messages[0];
+    EXPECT_EQ(h.View().m_messages[1].find("Port1: "), 0u) << h.View().m_messages[1];
 }

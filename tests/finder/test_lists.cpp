@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 TEST(Lists, CameraRowsAndTheirTexts)
@@ -50,7 +51,7 @@ TEST(Lists, NothingHappensBeforeTheFirstFind)
     EXPECT_EQ(::SendMessageA(h.Item(IDC_FRAME_LOG), LB_GETCOUNT, 0, 0), 0);
 }
 
-TEST(Lists, ReplyAfterAClickTakesTheSelectionButNotTheFields)
+TEST(Lists, RepliesKeepTheSelectionOnItsCamera)
 {
     CFinderHarness h;
     h.Click(IDC_FIND_CAMERA);
@@ -60,16 +61,54 @@ TEST(Lists, ReplyAfterAClickTakesTheSelectionButNotTheFields)
     EXPECT_EQ(h.Text(IDC_PORT1), "8080");
     EXPECT_EQ(h.Text(IDC_PORT2), "554");
 
-    h.DeliverCameras({DiscoveryReplyFrame(1, 2, 11, 0)}, 2);
-    EXPECT_EQ(::SendMessageA(h.Item(IDC_CAMERA_LIST), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), -1);
+    // A new camera is appended below: the selection stays on the first.
+    h.DeliverCameras({DiscoveryReplyFrame(1, 2, 11, 0, 80, "Gate")}, 2);
+    EXPECT_EQ(h.Selected(IDC_CAMERA_LIST), 0);
     EXPECT_EQ(h.Text(IDC_CAMERA_NAME), "Porch");
 
-    // A reply that duplicates a record still takes the selection.
+    // A reply that duplicates a record changes no row and no selection.
     h.ClickCamera(1);
-    h.Deliver(DiscoveryReplyFrame(1, 2, 11, 0));
-    EXPECT_TRUE(CFinderHarness::PumpUntil([&] {
-        return ::SendMessageA(h.Item(IDC_CAMERA_LIST), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == -1;
-    }));
+    int nLog = static_cast<int>(::SendMessageA(h.Item(IDC_FRAME_LOG), LB_GETCOUNT, 0, 0));
+    h.Deliver(DiscoveryReplyFrame(1, 2, 11, 0, 80, "Gate"));
+    ASSERT_TRUE(CFinderHarness::PumpUntil(
+        [&] { return ::SendMessageA(h.Item(IDC_FRAME_LOG), LB_GETCOUNT, 0, 0) == nLog + 1; }));
+    EXPECT_EQ(h.Selected(IDC_CAMERA_LIST), 1);
+    EXPECT_EQ(h.Text(IDC_CAMERA_NAME), "Gate");
+}
+
+TEST(Lists, KeyboardSelectionFillsTheFormAsAClickDoes)
+{
+    CFinderHarness h;
+    h.Click(IDC_FIND_CAMERA);
+    h.DeliverCameras({DiscoveryReplyFrame(1, 1, 10, 0, 80, "Porch"), DiscoveryReplyFrame(2, 2, 11, 1, 81, "Gate"),
+                      DiscoveryReplyFrame(5, 3, 12, 0, 82, "Yard")},
+                     3);
+    h.ClickCamera(0);
+    ASSERT_EQ(h.Text(IDC_CAMERA_NAME), "Porch");
+
+    struct Step {
+        WPARAM vk;
+        int nRow;
+        const char* pszName;
+        const char* pszPort;
+    } steps[] = {
+        {VK_DOWN, 1, "Gate", "81"}, {VK_END, 2, "Yard", "82"}, {VK_UP, 1, "Gate", "81"}, {VK_HOME, 0, "Porch", "80"},
+    };
+    for (const Step& step : steps) {
+        h.KeyInList(IDC_CAMERA_LIST, step.vk);
+        ASSERT_EQ(h.Selected(IDC_CAMERA_LIST), step.nRow) << "key " << step.vk;
+        EXPECT_EQ(h.Text(IDC_CAMERA_NAME), step.pszName) << "key " << step.vk;
+        EXPECT_EQ(h.Text(IDC_PORT1), step.pszPort) << "key " << step.vk;
+        char szMac[SCANF_TEXT_SIZE] = {};
+        h.View().m_editMac.GetValues(1, szMac);
+        char szWant[32];
+        std::snprintf(szWant, sizeof(szWant), "00 : 0C : 5A : 10 : 20 : %02X", step.nRow + 1);
+        EXPECT_STREQ(szMac, szWant) << "key " << step.vk;
+    }
+    // Row 1 is wireless: the keyboard enables the wireless form as a click would.
+    h.KeyInList(IDC_CAMERA_LIST, VK_DOWN);
+    EXPECT_TRUE(h.Enabled(IDC_SUBMIT));
+    EXPECT_TRUE(h.Checked(1048)) << "status 2 is Ethernet with DHCP";
 }
 
 TEST(Lists, CameraClickFillsTheFields)

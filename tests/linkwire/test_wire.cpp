@@ -359,4 +359,48 @@ TEST_F(Wire, ClosingCompletesWaitingReadsAsCancelled)
     CloseHandle(overlapped.hEvent);
 }
 
+// A read's record and OVERLAPPED tell exactly what happened to that read:
+// a frame and its length, or a cancellation and no bytes, never what an
+// earlier completion of the same record left behind.
+TEST_F(Wire, EveryCompletionSaysWhatHappenedToTheRead)
+{
+    m_device = Device();
+    ASSERT_FALSE(m_device.empty());
+    CDirectReader reader(m_device, 0);
+    ASSERT_NE(reader.Handle(), INVALID_HANDLE_VALUE);
+    ASSERT_EQ(reader.SetFilter(NDIS_PACKET_TYPE_PROMISCUOUS), NDIS_STATUS_SUCCESS);
+
+    std::vector<unsigned char> block(sizeof(DRIVER_READ) + 1514, 0);
+    DRIVER_READ* pRecord = reinterpret_cast<DRIVER_READ*>(block.data());
+    pRecord->Capacity = 1514;
+    OVERLAPPED overlapped = {};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD dwBytes = 0;
+    W32N_PacketRead(reader.Handle(), pRecord, &dwBytes, &overlapped, 0);
+    FRAME ping = MakeCommand(m_segment, PEER_PING, 0, 0, 0);
+    Send(ping);
+    ASSERT_EQ(WaitForSingleObject(overlapped.hEvent, 10000), WAIT_OBJECT_0) << "a completion signals the event";
+    ASSERT_TRUE(GetOverlappedResult(reader.Handle(), &overlapped, &dwBytes, FALSE));
+    EXPECT_EQ(pRecord->Status, 0u);
+    EXPECT_GT(pRecord->BytesReceived, 0u);
+    EXPECT_LE(pRecord->BytesReceived, pRecord->Capacity);
+    EXPECT_EQ(dwBytes, pRecord->BytesReceived);
+
+    // Posted again until it waits (frames may still be queued), then
+    // withdrawn: the record now says cancelled, with no bytes.
+    bool bWaiting = false;
+    for (int i = 0; i < 100 && !bWaiting; ++i)
+        bWaiting = !W32N_PacketRead(reader.Handle(), pRecord, &dwBytes, &overlapped, 0) &&
+                   W32N_GetLastError() == ERROR_IO_PENDING;
+    ASSERT_TRUE(bWaiting);
+    EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "reset while waiting";
+    ASSERT_TRUE(W32N_PacketReadCancel(reader.Handle(), pRecord));
+    EXPECT_EQ(WaitForSingleObject(overlapped.hEvent, 0), WAIT_OBJECT_0) << "a cancellation signals the event too";
+    EXPECT_FALSE(GetOverlappedResult(reader.Handle(), &overlapped, &dwBytes, FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(pRecord->Status, 0xC0000120u) << "STATUS_CANCELLED, not the earlier frame's 0";
+    EXPECT_EQ(pRecord->BytesReceived, 0u) << "not the earlier frame's length";
+    CloseHandle(overlapped.hEvent);
+}
+
 }  // namespace

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 
 void SelectTestAdapter(CFinderHarness& h)
 {
+    // The real link: a request waits for the worker to receive.
+    h.View().m_bAssumeReceiving = false;
     int nRow = FindTestAdapter(h.View().m_scanner);
     ASSERT_GE(nRow, 0) << "no adapter for " << TestEnv("KESTROVA_TEST_IFACE");
     HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
@@ -47,19 +52,15 @@ void WaitForBurst(CFinderHarness& h, int nLogBefore, int nValidReplies)
         << LogLines(h) << " of " << nWanted << " frame log lines";
 }
 
-// Presses "Find IP Cam" until the cameras are heard, then waits for the
-// whole burst. Right after an adapter change the worker hears nothing until
-// it has posted its reads and set the packet filter; a user who sees no
-// camera presses the button again, and so does this.
-void FindUntilHeard(CFinderHarness& h, int nExpected)
+// Presses "Find IP Cam" once, as a user does right after choosing the
+// adapter, and waits for the whole burst: the first press hears every camera.
+void FindOnce(CFinderHarness& h, int nExpected)
 {
-    for (int nAttempt = 0; nAttempt < 10 && h.Rows(IDC_CAMERA_LIST) == 0; ++nAttempt) {
-        h.Click(IDC_FIND_CAMERA);
-        CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) > 0; }, 2000);
-    }
-    ASSERT_GT(h.Rows(IDC_CAMERA_LIST), 0) << "no camera heard";
-    // Lines of unheard attempts: none; of the heard one: the whole burst.
+    h.Click(IDC_FIND_CAMERA);
+    ASSERT_TRUE(h.View().m_messages.empty()) << h.View().m_messages[0];
     WaitForBurst(h, 0, nExpected);
+    ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) >= nExpected; }))
+        << h.Rows(IDC_CAMERA_LIST) << " of " << nExpected << " rows after the first press";
 }
 
 int WirelessCameras(const SimSegment& segment)
@@ -80,8 +81,7 @@ TEST(FinderWire, FindListsEveryCamera)
 
     CFinderHarness h;
     SelectTestAdapter(h);
-    FindUntilHeard(h, static_cast<int>(expected.size()));
-    ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) >= static_cast<int>(expected.size()); }));
+    FindOnce(h, static_cast<int>(expected.size()));
     ASSERT_EQ(h.Rows(IDC_CAMERA_LIST), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         for (int c = 0; c < CAMERA_COLUMNS; ++c)
@@ -90,13 +90,15 @@ TEST(FinderWire, FindListsEveryCamera)
     }
 }
 
+// A valid form changes the camera exactly as typed; before it, every refused
+// value put nothing on the wire (the simulator counts one set only).
 TEST(FinderWire, ApplyAndSubmitChangeTheCameraAsTyped)
 {
     SimSegment before;
     ASSERT_TRUE(WaitForDump(0, &before));
     CFinderHarness h;
     SelectTestAdapter(h);
-    FindUntilHeard(h, static_cast<int>(ExpectedDiscovery(before).size()));
+    FindOnce(h, static_cast<int>(ExpectedDiscovery(before).size()));
 
     // A wireless camera, so that both forms apply.
     size_t k = 0;
@@ -107,11 +109,34 @@ TEST(FinderWire, ApplyAndSubmitChangeTheCameraAsTyped)
     ASSERT_GE(nRow, 0);
     h.ClickCamera(nRow);
 
-    h.View().m_editIp.SetValues(1, 10, 300, 0, 5);
+    const std::string name33 = "A name longer than thirty-two ch.";
+    struct Refused {
+        const char* pszField;
+        std::function<void()> type;
+    } refused[] = {
+        {"IP Address", [&] { h.View().m_editIp.SetValues(1, 10, 300, 0, 5); }},
+        {"Net Mask", [&] { h.View().m_editNetMask.SetValues(1, 255, 0, 255, 0); }},
+        {"Gateway", [&] { h.View().m_editGateway.SetValues(1, 10, 44, 0, 100000); }},
+        {"Port1", [&] { h.SetText(IDC_PORT1, "web"); }},
+        {"Port1", [&] { h.SetText(IDC_PORT1, "70000"); }},
+        {"Camera Name", [&] { h.SetText(IDC_CAMERA_NAME, name33.c_str()); }},
+    };
+    for (const Refused& r : refused) {
+        h.ClickCamera(nRow);  // the camera's own values, then one bad one
+        r.type();
+        h.View().m_messages.clear();
+        h.Click(IDC_APPLY);
+        ASSERT_EQ(h.View().m_messages.size(), 1u) << r.pszField;
+        EXPECT_EQ(h.View().m_messages[0].find(std::string(r.pszField) + ": "), 0u) << h.View().m_messages[0];
+    }
+
+    h.ClickCamera(nRow);
+    h.View().m_messages.clear();
+    h.View().m_editIp.SetValues(1, 10, 30, 0, 5);
     h.View().m_editNetMask.SetValues(1, 255, 255, 0, 0);
-    h.View().m_editGateway.SetValues(1, 10, 44, 0, 1);
-    h.SetText(IDC_PORT1, "web");
-    h.SetText(IDC_CAMERA_NAME, "A name longer than thirty-two characters");
+    h.View().m_editGateway.SetValues(1, 10, 30, 0, 1);
+    h.SetText(IDC_PORT1, "8080");
+    h.SetText(IDC_CAMERA_NAME, "A name of exactly thirty-two ch.");
     h.SetText(IDC_USER_NAME, "isp-user");
     h.SetText(IDC_PASSWORD, "pass word");
     h.Click(IDC_IF_ETHERNET);
@@ -121,47 +146,172 @@ TEST(FinderWire, ApplyAndSubmitChangeTheCameraAsTyped)
 
     SimSegment afterApply;
     ASSERT_TRUE(WaitForDump(before.nSets + 1, &afterApply));
+    EXPECT_EQ(afterApply.nSets, before.nSets + 1) << "only the valid form reached a camera";
     const CameraRecord& got = afterApply.cameras[k].record;
-    const unsigned char ip[4] = {10, 44, 0, 5}, mask[4] = {255, 255, 0, 0}, gw[4] = {10, 44, 0, 1};
+    const unsigned char ip[4] = {10, 30, 0, 5}, mask[4] = {255, 255, 0, 0}, gw[4] = {10, 30, 0, 1};
     const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    EXPECT_EQ(0, std::memcmp(got.ip, ip, 4)) << "300 keeps its low 8 bits";
+    EXPECT_EQ(0, std::memcmp(got.ip, ip, 4));
     EXPECT_EQ(0, std::memcmp(got.netMask, mask, 4));
     EXPECT_EQ(0, std::memcmp(got.gateway, gw, 4));
     EXPECT_EQ(0, std::memcmp(got.dns1, dns, 4));
     EXPECT_EQ(0, std::memcmp(got.dns2, dns, 4));
     EXPECT_EQ(0, std::memcmp(got.dns3, dns, 4));
-    EXPECT_EQ(got.port1, 0) << "a port that is not a number is sent as 0";
+    EXPECT_EQ(got.port1, 8080);
     EXPECT_EQ(got.port2, before.cameras[k].record.port2) << "the hidden second port goes back unchanged";
-    EXPECT_STREQ(got.cameraName, "A name longer than thirty-two ch");
+    EXPECT_STREQ(got.cameraName, "A name of exactly thirty-two ch.");
     EXPECT_STREQ(got.userName, "isp-user");
     EXPECT_STREQ(got.password, "pass word");
     EXPECT_EQ(got.currentStatus, STATUS_ETHERNET_PPPOE);
 
     h.Click(IDC_SHOW_CAMERA);
     ASSERT_EQ(h.View().m_pages.size(), 1u);
-    EXPECT_EQ(h.View().m_pages[0], "http://10.44.0.5:0") << "the page of the address and port as typed";
+    EXPECT_EQ(h.View().m_pages[0], "http://10.30.0.5:8080") << "the page of the address and port as typed";
 
-    // The wireless form, with an access point taken from the list.
+    // The wireless form, with an access point taken from the list: a key
+    // too long for WPA is refused, one that fits is sent as typed.
     int nLog = LogLines(h);
     h.Click(IDC_SCAN_AP);
     WaitForBurst(h, nLog, WirelessCameras(before));
     ASSERT_GT(h.Rows(IDC_AP_LIST), 0);
     h.ClickAccessPoint(0);
     std::string ssid = h.Text(IDC_SSID);
-    h.SetText(IDC_WLAN_KEY, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdefXYZ");
     h.View().CheckRadio(IDC_ENC_WPA_AES);
     h.View().CheckRadio(IDC_NET_ADHOC);
-    h.ClickCamera(nRow);
+    h.SetText(IDC_WLAN_KEY, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdefXYZ");
     h.Click(IDC_SUBMIT);
     ASSERT_EQ(h.View().m_messages.size(), 2u);
-    EXPECT_EQ(h.View().m_messages[1], "Set ok,Please reboot the ipcam to enable the new settings.");
+    EXPECT_EQ(h.View().m_messages[1].find("KEY: "), 0u) << h.View().m_messages[1];
+    const std::string key63 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde";
+    h.SetText(IDC_WLAN_KEY, key63.c_str());
+    h.Click(IDC_SUBMIT);
+    ASSERT_EQ(h.View().m_messages.size(), 3u);
+    EXPECT_EQ(h.View().m_messages[2], "Set ok,Please reboot the ipcam to enable the new settings.");
 
     SimSegment afterSubmit;
     ASSERT_TRUE(WaitForDump(afterApply.nSets + 1, &afterSubmit));
+    EXPECT_EQ(afterSubmit.nSets, afterApply.nSets + 1) << "the refused key never reached the camera";
     const SimCamera& wireless = afterSubmit.cameras[k];
     EXPECT_EQ(wireless.ssid, ssid);
-    EXPECT_EQ(wireless.key, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef")
-        << "a key is sent as its first 64 characters";
+    EXPECT_EQ(wireless.key, key63);
     EXPECT_EQ(wireless.wlanEnc, 6);
     EXPECT_EQ(wireless.wlanType, 0);
+}
+
+// The arrow key moves the selection to another camera: the form follows it,
+// and "Apply" goes to the camera the form shows, with that camera's values.
+TEST(FinderWire, KeyboardSelectionBeforeApply)
+{
+    SimSegment before;
+    ASSERT_TRUE(WaitForDump(0, &before));
+    CFinderHarness h;
+    SelectTestAdapter(h);
+    FindOnce(h, static_cast<int>(ExpectedDiscovery(before).size()));
+
+    h.ClickCamera(1);
+    std::string clickedName = h.Text(IDC_CAMERA_NAME);
+    h.KeyInList(IDC_CAMERA_LIST, VK_UP);
+    ASSERT_EQ(h.Selected(IDC_CAMERA_LIST), 0);
+    CameraRecord shown;
+    ASSERT_TRUE(h.View().m_scanner.m_cameras.GetAt(0, &shown));
+    EXPECT_EQ(h.Text(IDC_CAMERA_NAME), shown.cameraName) << "the form follows the keyboard";
+    EXPECT_EQ(h.Text(IDC_PORT1), std::to_string(shown.port1));
+
+    size_t kShown = before.cameras.size(), kClicked = before.cameras.size();
+    CameraRecord clicked;
+    ASSERT_TRUE(h.View().m_scanner.m_cameras.GetAt(1, &clicked));
+    for (size_t i = 0; i < before.cameras.size(); ++i) {
+        if (std::memcmp(before.cameras[i].record.mac, shown.mac, 6) == 0)
+            kShown = i;
+        if (std::memcmp(before.cameras[i].record.mac, clicked.mac, 6) == 0)
+            kClicked = i;
+    }
+    ASSERT_LT(kShown, before.cameras.size());
+    ASSERT_LT(kClicked, before.cameras.size());
+    ASSERT_NE(kShown, kClicked);
+
+    h.Click(IDC_APPLY);
+    SimSegment after;
+    ASSERT_TRUE(WaitForDump(before.nSets + 1, &after));
+    const CameraRecord& got = after.cameras[kShown].record;
+    EXPECT_STREQ(got.cameraName, shown.cameraName) << "the shown camera kept its own name";
+    EXPECT_EQ(0, std::memcmp(got.ip, shown.ip, 4));
+    EXPECT_EQ(got.port1, shown.port1);
+    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
+    EXPECT_EQ(0, std::memcmp(got.dns1, dns, 4));
+    EXPECT_EQ(after.nSets, before.nSets + 1);
+    // The camera clicked first got nothing: every field as before.
+    const CameraRecord& untouched = after.cameras[kClicked].record;
+    const CameraRecord& was = before.cameras[kClicked].record;
+    EXPECT_STREQ(untouched.cameraName, clickedName.c_str());
+    EXPECT_EQ(0, std::memcmp(untouched.ip, was.ip, 4));
+    EXPECT_EQ(0, std::memcmp(untouched.dns1, was.dns1, 4));
+    EXPECT_EQ(untouched.port1, was.port1);
+    EXPECT_EQ(untouched.currentStatus, was.currentStatus);
+}
+
+// Every camera answers again while the form is filled: the rows and the
+// selection stay, and "Apply" goes to the camera the form shows.
+TEST(FinderWire, RepliesBeforeApplyKeepTheFormsCamera)
+{
+    SimSegment before;
+    ASSERT_TRUE(WaitForDump(0, &before));
+    CFinderHarness h;
+    SelectTestAdapter(h);
+    int nExpected = static_cast<int>(ExpectedDiscovery(before).size());
+    FindOnce(h, nExpected);
+
+    const int nRow = 2;
+    h.ClickCamera(nRow);
+    CameraRecord shown;
+    ASSERT_TRUE(h.View().m_scanner.m_cameras.GetAt(nRow, &shown));
+    int nLog = LogLines(h);
+    h.View().m_scanner.Discover();  // every camera answers again, each a duplicate
+    WaitForBurst(h, nLog, nExpected);
+    CFinderHarness::PumpPending();
+    EXPECT_EQ(h.Rows(IDC_CAMERA_LIST), nExpected);
+    EXPECT_EQ(h.Selected(IDC_CAMERA_LIST), nRow) << "the replies kept the selection";
+
+    h.SetText(IDC_CAMERA_NAME, "Renamed after the replies");
+    h.Click(IDC_APPLY);
+    ASSERT_EQ(h.View().m_messages.size(), 1u);
+    SimSegment after;
+    ASSERT_TRUE(WaitForDump(before.nSets + 1, &after));
+    size_t k = 0;
+    while (k < after.cameras.size() && std::memcmp(after.cameras[k].record.mac, shown.mac, 6) != 0)
+        ++k;
+    ASSERT_LT(k, after.cameras.size());
+    EXPECT_STREQ(after.cameras[k].record.cameraName, "Renamed after the replies");
+}
+
+// An adapter that is listed but cannot be opened (here one that is down):
+// the user is told which and why, and nothing is sent.
+TEST(FinderWire, AnAdapterThatCannotBeOpenedIsNamed)
+{
+    CFinderHarness h;
+    h.View().m_bAssumeReceiving = false;
+    std::string iface = TestEnv("KESTROVA_TEST_DOWN_IFACE");
+    int nRow = FindAdapterNamed(h.View().m_scanner, iface);
+    ASSERT_GE(nRow, 0) << "no adapter for " << iface;
+    HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
+    ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nRow), 0);
+    ::SendMessageA(h.View().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(hCombo));
+    int nPhase = h.View().m_scanner.GetPhase();
+    h.Click(IDC_FIND_CAMERA);
+    ASSERT_EQ(h.View().m_messages.size(), 1u);
+    const std::string& message = h.View().m_messages[0];
+    std::printf("The message for an adapter that is down:\n%s\n", message.c_str());
+    char szItem[300];
+    std::snprintf(szItem, sizeof(szItem), "[%d] %s", nRow, h.View().m_scanner.GetItem(nRow)->pszDisplayName);
+    EXPECT_NE(message.find(szItem), std::string::npos) << message;
+    EXPECT_NE(message.find("Error "), std::string::npos) << message;
+    EXPECT_NE(message.find("nothing was sent"), std::string::npos) << message;
+    EXPECT_EQ(h.View().m_scanner.GetPhase(), nPhase) << "no discovery went out";
+
+    // Back on the working adapter, the first press hears the cameras again.
+    SimSegment segment;
+    ASSERT_TRUE(WaitForDump(0, &segment));
+    h.View().m_messages.clear();
+    SelectTestAdapter(h);
+    FindOnce(h, static_cast<int>(ExpectedDiscovery(segment).size()));
 }

@@ -194,7 +194,13 @@ std::vector<AccessPointRecord> ExpectedAccessPoints(const SimSegment& segment)
 
 int FindTestAdapter(CAdapterList& adapters)
 {
-    std::string iface = TestEnv("KESTROVA_TEST_IFACE");
+    return FindAdapterNamed(adapters, TestEnv("KESTROVA_TEST_IFACE"));
+}
+
+int FindAdapterNamed(CAdapterList& adapters, const std::string& iface)
+{
+    if (iface.empty())
+        return -1;
     for (int i = 0; i < adapters.GetCount(); ++i) {
         AdapterEntry* pEntry = adapters.GetItem(i);
         if (std::strstr(pEntry->pszDisplayName, iface.c_str()) != nullptr ||

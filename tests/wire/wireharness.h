@@ -41,5 +41,7 @@ std::vector<AccessPointRecord> ExpectedAccessPoints(const SimSegment& segment);
 // Row of the adapter table on the test's side of the segment, or -1.
 class CAdapterList;
 int FindTestAdapter(CAdapterList& adapters);
+// Row of the adapter whose label or device name holds iface, or -1.
+int FindAdapterNamed(CAdapterList& adapters, const std::string& iface);
 
 std::string MacText(const unsigned char* pMac);
