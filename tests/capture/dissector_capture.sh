@@ -2,7 +2,8 @@
 # The Wireshark dissector on captures of the camera simulator: camsim plays
 # its cameras in kc-ID and writes everything it receives and sends (--pcap),
 # camsim_client sends every kind of request from kh-ID, and dissector_check
-# compares what tshark shows for each frame with the simulator's cameras.
+# compares what tshark shows for each frame with the simulator's cameras;
+# then again on a copy whose frames are cut short at every field.
 #
 #   dissector_capture.sh CAMSIM CLIENT CHECK DISSECTOR SEGMENT_SH
 #
@@ -81,9 +82,13 @@ capture() {
     sim_pid=""
     malformed=""
     case "$sim_options" in *--malformed*) malformed="--malformed" ;; esac
-    "$check" --tshark "$(command -v tshark)" --dissector "$dissector" --pcap "$work/$name.pcap" \
-        --before "$work/$name.before" --after "$work/$name.dump" $malformed || fail "$name: dissector check"
-    echo "dissector_capture: $name passed"
+    for shorten in "" "--shorten $work/$name-short.pcap"; do
+        # shellcheck disable=SC2086
+        "$check" --tshark "$(command -v tshark)" --dissector "$dissector" --pcap "$work/$name.pcap" \
+            --before "$work/$name.before" --after "$work/$name.dump" $malformed $shorten ||
+            fail "$name: dissector check ${shorten:+on frames cut short}"
+    done
+    echo "dissector_capture: $name passed, whole and with its frames cut short"
 }
 
 "$segment" up "$id" || fail "segment up"

@@ -5,11 +5,15 @@
 // display-filter names select exactly the frames they should.
 //
 //   dissector_check --tshark T --dissector LUA --pcap CAP --before FILE --after FILE [--malformed]
+//                   [--shorten FILE]
 //
 // --before: the cameras as the run started (camsim --print-cameras);
 // --after: the simulator's dump at exit. Each camera gets at most one set
 // request in the capture, after which it is compared with the dump.
+// --shorten: check instead a copy of the capture whose frames were cut short
+// (written to FILE), so that every field is also seen missing or cut.
 #include "cameraframes.h"
+#include "capturefile.h"
 #include "segmentfile.h"
 #include "settingsrules.h"
 #include "tsharkrun.h"
@@ -35,6 +39,21 @@ bool ReadSegment(const std::string& path, SimSegment* pSegment, std::string* pEr
     if (!file || !ParseSegment(text.str(), pSegment, pError)) {
         *pError = path + ": " + *pError;
         return false;
+    }
+    return true;
+}
+
+// Cuts frame i to a length between 14 bytes and its own, spread so that
+// every field of every layout is cut somewhere, and writes the result as a
+// capture of frames that were that short on the wire.
+bool WriteShortenedCapture(const std::vector<Bytes>& frames, const std::string& path, std::string* pError)
+{
+    CCaptureFile capture;
+    if (!capture.Open(path, pError))
+        return false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        size_t nLength = frames[i].size() <= 14 ? frames[i].size() : 14 + (i * 37) % (frames[i].size() - 14);
+        capture.Write(frames[i].data(), static_cast<int>(nLength), static_cast<int>(nLength));
     }
     return true;
 }
@@ -192,22 +211,64 @@ private:
     std::vector<std::string>* m_pProblems;
 };
 
-void CheckCameraFields(CPacketCheck& check, const CameraRecord& r)
+// What a text field shows of a frame of nLength bytes: the part the frame
+// holds, or nothing at all when it holds none of the field.
+bool ShownText(const std::string& text, int nAt, int nLength, std::string* pShown)
 {
-    check.Show("kestrova.ip", FormatIpv4(r.ip));
-    check.Show("kestrova.netmask", FormatIpv4(r.netMask));
-    check.Show("kestrova.gateway", FormatIpv4(r.gateway));
-    check.Show("kestrova.dns1", FormatIpv4(r.dns1));
-    check.Show("kestrova.dns2", FormatIpv4(r.dns2));
-    check.Show("kestrova.dns3", FormatIpv4(r.dns3));
-    check.Show("kestrova.port", std::to_string(r.port1));
-    check.Show("kestrova.port2", std::to_string(r.port2));
-    check.Line("kestrova.wifi", std::string("WIFI Capability: ") + (r.wifiCapability != 0 ? "YES" : "NO"));
-    check.Show("kestrova.name", Text(r.cameraName, 33));
-    std::string user = Text(r.userName, 33), password = Text(r.password, 32);
-    check.Show("kestrova.pppoe.user", user);
-    check.Show("kestrova.pppoe.password", password);
-    check.CountIs("kestrova.cleartext", (user.empty() ? 0 : 1) + (password.empty() ? 0 : 1));
+    if (nLength <= nAt)
+        return false;
+    *pShown = text.substr(0, static_cast<size_t>(nLength - nAt));
+    return true;
+}
+
+// The fields of a discovery reply or set-network request that a frame of
+// nLength bytes holds; the fields it does not hold must not be shown.
+void CheckCameraFields(CPacketCheck& check, const CameraRecord& r, int nLength)
+{
+    const struct {
+        const char* pszName;
+        const unsigned char* pAddress;
+        int nAt;
+    } addresses[] = {{"kestrova.ip", r.ip, 18},         {"kestrova.netmask", r.netMask, 22},
+                     {"kestrova.gateway", r.gateway, 26}, {"kestrova.dns1", r.dns1, 30},
+                     {"kestrova.dns2", r.dns2, 34},       {"kestrova.dns3", r.dns3, 38}};
+    for (const auto& a : addresses) {
+        if (nLength >= a.nAt + 4)
+            check.Show(a.pszName, FormatIpv4(a.pAddress));
+        else
+            check.Has(a.pszName, false);
+    }
+    if (nLength >= 44)
+        check.Show("kestrova.port", std::to_string(r.port1));
+    else
+        check.Has("kestrova.port", false);
+    if (nLength >= 46)
+        check.Show("kestrova.port2", std::to_string(r.port2));
+    else
+        check.Has("kestrova.port2", false);
+    if (nLength >= 47)
+        check.Line("kestrova.wifi", std::string("WIFI Capability: ") + (r.wifiCapability != 0 ? "YES" : "NO"));
+    else
+        check.Has("kestrova.wifi", false);
+    const struct {
+        const char* pszName;
+        std::string text;
+        int nAt;
+        bool bSecret;
+    } texts[] = {{"kestrova.name", Text(r.cameraName, 33), 57, false},
+                 {"kestrova.pppoe.user", Text(r.userName, 33), 90, true},
+                 {"kestrova.pppoe.password", Text(r.password, 32), 123, true}};
+    int nSecrets = 0;
+    for (const auto& t : texts) {
+        std::string shown;
+        if (!ShownText(t.text, t.nAt, nLength, &shown)) {
+            check.Has(t.pszName, false);
+            continue;
+        }
+        check.Show(t.pszName, shown);
+        nSecrets += t.bSecret && !shown.empty() ? 1 : 0;
+    }
+    check.CountIs("kestrova.cleartext", nSecrets);
 }
 
 void CheckAccessPoints(CPacketCheck& check, int nCount, const std::vector<AccessPointRecord>& entries)
@@ -278,6 +339,17 @@ public:
             check.Has("kestrova.extra", raw.Length() > SCAN_PACKET_SIZE);
     }
 
+    // After a set request as it was sent (before any cutting), the camera
+    // answers with the state the dump at exit shows.
+    void Advance(const RawFrame& sent)
+    {
+        if (!sent.IsSetNetwork() && sent.Op() != OP_SET_WLAN)
+            return;
+        int nCamera = CameraOf(sent.Destination());
+        if (nCamera >= 0)
+            m_current.cameras[static_cast<size_t>(nCamera)] = m_after.cameras[static_cast<size_t>(nCamera)];
+    }
+
 private:
     int CameraOf(const unsigned char* pMac) const
     {
@@ -305,7 +377,7 @@ private:
         } else {
             ParseDiscoveryReply(raw.Length(), raw.b.data(), &record);
         }
-        CheckCameraFields(check, record);
+        CheckCameraFields(check, record, raw.Length());
     }
 
     void CheckSetNetwork(CPacketCheck& check, const RawFrame& raw, int nCamera)
@@ -314,7 +386,6 @@ private:
         int status;
         if (nCamera >= 0) {
             // The dump at exit holds what the request set.
-            m_current.cameras[static_cast<size_t>(nCamera)] = m_after.cameras[static_cast<size_t>(nCamera)];
             record = m_after.cameras[static_cast<size_t>(nCamera)].record;
             status = raw.Op() == OP_INVALID_SET_NETWORK ? 0 : record.currentStatus;
         } else {
@@ -329,19 +400,25 @@ private:
             check.Show("kestrova.addressing", std::to_string(addressings[status]));
         else
             check.Has("kestrova.addressing", false);
-        CheckCameraFields(check, record);
+        CheckCameraFields(check, record, raw.Length());
     }
 
     void CheckApList(CPacketCheck& check, const RawFrame& raw, int nCamera)
     {
+        if (raw.Length() <= AP_COUNT_OFFSET) {
+            check.Has("kestrova.ap.count", false);
+            return;
+        }
         if (nCamera < 0) {
             CheckAccessPoints(check, raw.b[AP_COUNT_OFFSET], raw.WholeEntries());
             return;
         }
+        const std::vector<int>& listed = m_current.cameras[static_cast<size_t>(nCamera)].accessPoints;
         std::vector<AccessPointRecord> entries;
-        for (int i : m_current.cameras[static_cast<size_t>(nCamera)].accessPoints)
-            entries.push_back(m_current.accessPoints[static_cast<size_t>(i)]);
-        CheckAccessPoints(check, static_cast<int>(entries.size()), entries);
+        for (size_t i = 0; i < listed.size() && AP_ENTRIES_OFFSET + AP_ENTRY_SIZE * (i + 1) <= raw.b.size(); ++i)
+            entries.push_back(m_current.accessPoints[static_cast<size_t>(listed[i])]);
+        check.Expect(raw.b[AP_COUNT_OFFSET] == listed.size(), "the list's count is not the camera's");
+        CheckAccessPoints(check, static_cast<int>(listed.size()), entries);
     }
 
     void CheckSetWireless(CPacketCheck& check, const RawFrame& raw, int nCamera)
@@ -350,26 +427,38 @@ private:
         std::string ssid, key;
         if (nCamera >= 0) {
             const SimCamera& camera = m_after.cameras[static_cast<size_t>(nCamera)];
-            m_current.cameras[static_cast<size_t>(nCamera)] = camera;
             type = camera.wlanType;
             encryption = camera.wlanEncryption;
             ssid = Text(camera.wlanSsid, SSID_FIELD_SIZE);
             key = Text(camera.wlanKey, KEY_FIELD_SIZE);
         } else {
-            type = raw.b[18];
-            encryption = raw.b[19];
+            type = raw.Length() > 18 ? raw.b[18] : 0;
+            encryption = raw.Length() > 19 ? raw.b[19] : 0;
             ssid = raw.Text(20, SSID_FIELD_SIZE);
             key = raw.Text(53, KEY_FIELD_SIZE);
         }
         static const char* const types[] = {"Ad-Hoc", "Infrastructure"};
-        check.Line("kestrova.wlan.type", std::string("Network Type: ") + (type < 2 ? types[type] : "Unknown") + " (" +
-                                             std::to_string(type) + ")");
+        if (raw.Length() > 18)
+            check.Line("kestrova.wlan.type", std::string("Network Type: ") + (type < 2 ? types[type] : "Unknown") +
+                                                 " (" + std::to_string(type) + ")");
+        else
+            check.Has("kestrova.wlan.type", false);
         const char* pszLabel = WirelessEncryptionLabel(encryption);
-        check.Line("kestrova.wlan.encryption", std::string("Encryption: ") + (pszLabel ? pszLabel : "Unknown") + " (" +
-                                                   std::to_string(encryption) + ")");
-        check.Show("kestrova.wlan.ssid", ssid);
-        check.Show("kestrova.wlan.key", key);
-        check.CountIs("kestrova.cleartext", key.empty() ? 0 : 1);
+        if (raw.Length() > 19)
+            check.Line("kestrova.wlan.encryption", std::string("Encryption: ") + (pszLabel ? pszLabel : "Unknown") +
+                                                       " (" + std::to_string(encryption) + ")");
+        else
+            check.Has("kestrova.wlan.encryption", false);
+        std::string shownSsid, shownKey;
+        if (ShownText(ssid, 20, raw.Length(), &shownSsid))
+            check.Show("kestrova.wlan.ssid", shownSsid);
+        else
+            check.Has("kestrova.wlan.ssid", false);
+        if (ShownText(key, 53, raw.Length(), &shownKey))
+            check.Show("kestrova.wlan.key", shownKey);
+        else
+            check.Has("kestrova.wlan.key", false);
+        check.CountIs("kestrova.cleartext", shownKey.empty() ? 0 : 1);
     }
 
     const SimSegment& m_after;
@@ -516,8 +605,17 @@ int main(int argc, char** argv)
         return Fail(error);
     if (before.cameras.size() < 6 || after.cameras.size() != before.cameras.size())
         return Fail("the check needs the same six or more cameras before and after");
+    std::string capturePath = options["pcap"];
+    bool bShortened = !options["shorten"].empty();
+    const std::vector<Bytes> sent = frames;
+    if (bShortened) {
+        capturePath = options["shorten"];
+        frames.clear();
+        if (!WriteShortenedCapture(sent, capturePath, &error) || !ReadCapture(capturePath, &frames, &error))
+            return Fail(error);
+    }
 
-    CTshark tshark(options["tshark"], options["dissector"], options["pcap"]);
+    CTshark tshark(options["tshark"], options["dissector"], capturePath);
     std::vector<ShownPacket> packets;
     if (!tshark.ReadPackets(&packets, &error))
         return Fail(error);
@@ -531,6 +629,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < frames.size(); ++i) {
         RawFrame raw = {frames[i]};
         capture.CheckPacket(raw, packets[i], static_cast<int>(i) + 1, &problems);
+        capture.Advance(RawFrame{sent[i]});
         ++opcodes[raw.Op()];
     }
     for (const FilterCase& test : FilterCases(before)) {
@@ -544,7 +643,8 @@ int main(int argc, char** argv)
         if (selected != expected)
             problems.push_back("filter " + test.filter + " selects [" + Numbers(selected) + "], expected [" +
                                Numbers(expected) + "]");
-        else if (expected.empty() != (test.bMalformedOnly && !bMalformed))
+        else if (bShortened ? test.filter == "kestrova.short" && expected.empty()
+                            : expected.empty() != (test.bMalformedOnly && !bMalformed))
             problems.push_back("filter " + test.filter + " selects " + std::to_string(expected.size()) +
                                " frames: the capture does not exercise it as the run intended");
         else

@@ -118,12 +118,14 @@ local ex = {
                               expert.group.UNDECODED, expert.severity.WARN),
     tag = ProtoExpert.new("kestrova.bad_tag", "Unexpected protocol tag",
                           expert.group.PROTOCOL, expert.severity.WARN),
+    cut = ProtoExpert.new("kestrova.cut_capture", "Frame cut by the capture's snapshot length",
+                          expert.group.UNDECODED, expert.severity.NOTE),
     nonzero = ProtoExpert.new("kestrova.nonzero_fill", "Bytes that should be zero are not",
                               expert.group.PROTOCOL, expert.severity.NOTE),
     extra = ProtoExpert.new("kestrova.extra_bytes", "Bytes beyond the layout",
                             expert.group.PROTOCOL, expert.severity.NOTE),
 }
-kestrova.experts = { ex.short, ex.ap_count, ex.cleartext, ex.unknown, ex.tag, ex.nonzero, ex.extra }
+kestrova.experts = { ex.short, ex.ap_count, ex.cleartext, ex.unknown, ex.tag, ex.cut, ex.nonzero, ex.extra }
 
 local f_eth_src = Field.new("eth.src")
 local f_eth_dst = Field.new("eth.dst")
@@ -139,8 +141,11 @@ end
 local Reader = {}
 Reader.__index = Reader
 
+-- frame_length counts the bytes captured; a capture with a small snapshot
+-- length holds fewer than the wire carried (wire_length).
 local function new_reader(tvb, tree)
-    return setmetatable({ tvb = tvb, tree = tree, frame_length = tvb:len() + 14, short = false }, Reader)
+    return setmetatable({ tvb = tvb, tree = tree, frame_length = tvb:len() + 14,
+                          wire_length = tvb:reported_len() + 14, short = false }, Reader)
 end
 
 -- How many of the field's bytes the frame holds (0 when none).
@@ -155,9 +160,17 @@ function Reader:range(at, width)
     return self.tvb(at - 14, width)
 end
 
--- Flags the frame malformed once, naming the first field it lacks.
+-- Flags the frame malformed once, naming the first field it lacks; a field
+-- that was on the wire but not captured only gets a note.
 function Reader:mark_short(what, at, width)
-    if self.short then return end
+    if self.short or self.cut then return end
+    if self.wire_length > self.frame_length then
+        self.cut = true
+        self.tree:add_proto_expert_info(ex.cut, string.format(
+            "Capture holds %d of the frame's %d bytes: %s (frame bytes %d-%d) not captured",
+            self.frame_length, self.wire_length, what, at, at + width - 1))
+        return
+    end
     self.short = true
     self.tree:add_proto_expert_info(ex.short, string.format(
         "Frame too short: %d bytes end inside or before %s (frame bytes %d-%d)",
@@ -320,19 +333,24 @@ local function dissect_ap_list(r, tree, pinfo)
     if range == nil then return end
     local count = range:uint()
     tree:add(pf.ap_count, range)
-    local fit = math.max(0, math.floor((r.frame_length - AP_ENTRIES_AT) / AP_ENTRY_SIZE))
-    local shown = math.min(count, fit)
-    for i = 0, shown - 1 do
+    local function whole_entries(length)
+        return math.max(0, math.floor((length - AP_ENTRIES_AT) / AP_ENTRY_SIZE))
+    end
+    local fit = whole_entries(r.wire_length)
+    local captured = math.min(count, whole_entries(r.frame_length))
+    for i = 0, captured - 1 do
         dissect_access_point(r, tree, i, AP_ENTRIES_AT + AP_ENTRY_SIZE * i)
     end
-    local after = AP_ENTRIES_AT + AP_ENTRY_SIZE * shown
+    local after = AP_ENTRIES_AT + AP_ENTRY_SIZE * captured
     if count > fit then
         tree:add_tvb_expert_info(ex.ap_count, range, string.format(
             "Access-point count %d needs %d bytes, the frame has %d: %d whole entries", count,
-            AP_ENTRIES_AT + AP_ENTRY_SIZE * count, r.frame_length, fit))
+            AP_ENTRIES_AT + AP_ENTRY_SIZE * count, r.wire_length, fit))
         if r.frame_length > after then
             tree:add(pf.ap_cut, r:range(after, r.frame_length - after))
         end
+    elseif captured < count then
+        r:mark_short(string.format("access point %d", captured), after, AP_ENTRY_SIZE)
     else
         r:beyond(tree, after)
     end
