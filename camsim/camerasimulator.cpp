@@ -21,7 +21,8 @@ void TakeText(char* pDest, size_t nCapacity, const unsigned char* pSrc, size_t n
 }  // namespace
 
 CCameraSimulator::CCameraSimulator(const SimSegment& segment, const SimBehaviour& behaviour)
-    : m_segment(segment), m_behaviour(behaviour), m_nAppliedSets(0)
+    : m_segment(segment), m_behaviour(behaviour), m_nAppliedSets(0), m_clock(MonotonicMs),
+      m_silentUntil(segment.cameras.size(), 0)
 {
     for (size_t i = 0; i < m_segment.cameras.size(); ++i)
         m_cameraIndex.emplace(MacKey(m_segment.cameras[i].record.mac), static_cast<int>(i));
@@ -67,6 +68,12 @@ void CCameraSimulator::HandleFrame(int nLength, const unsigned char* pFrame, Fra
         pResult->note = "not a request";
 }
 
+bool CCameraSimulator::IsRestarting(int nCamera) const
+{
+    long long nUntil = m_silentUntil[static_cast<size_t>(nCamera)];
+    return nUntil != 0 && m_clock() < nUntil;
+}
+
 void CCameraSimulator::AddReply(const Frame& frame, std::vector<Frame>* pFrames) const
 {
     pFrames->push_back(frame);
@@ -100,11 +107,14 @@ void CCameraSimulator::AnswerDiscovery(const unsigned char* pRequester, FrameRes
 {
     std::vector<Frame> valid;
     valid.reserve(m_segment.cameras.size());
-    for (const SimCamera& camera : m_segment.cameras)
-        valid.push_back(BuildDiscoveryReply(camera, pRequester));
+    for (size_t i = 0; i < m_segment.cameras.size(); ++i) {
+        if (!IsRestarting(static_cast<int>(i)))
+            valid.push_back(BuildDiscoveryReply(m_segment.cameras[i], pRequester));
+    }
     // Cameras that changed their address answer a second time, after everyone.
-    for (const SimCamera& camera : m_segment.cameras) {
-        if (camera.hasAltIp)
+    for (size_t i = 0; i < m_segment.cameras.size(); ++i) {
+        const SimCamera& camera = m_segment.cameras[i];
+        if (camera.hasAltIp && !IsRestarting(static_cast<int>(i)))
             valid.push_back(BuildDiscoveryReply(camera, pRequester, camera.altIp));
     }
     pResult->outcome = OUTCOME_DISCOVERY;
@@ -114,8 +124,9 @@ void CCameraSimulator::AnswerDiscovery(const unsigned char* pRequester, FrameRes
 void CCameraSimulator::AnswerAccessPointScan(const unsigned char* pRequester, FrameResult* pResult) const
 {
     std::vector<Frame> valid;
-    for (const SimCamera& camera : m_segment.cameras) {
-        if (camera.record.wifiCapability != 0)
+    for (size_t i = 0; i < m_segment.cameras.size(); ++i) {
+        const SimCamera& camera = m_segment.cameras[i];
+        if (camera.record.wifiCapability != 0 && !IsRestarting(static_cast<int>(i)))
             valid.push_back(BuildAccessPointList(m_segment, camera, pRequester));
     }
     pResult->outcome = OUTCOME_ACCESS_POINTS;
@@ -135,6 +146,10 @@ int CCameraSimulator::AddressedCamera(int nLength, const unsigned char* pFrame, 
         pResult->note = "request shorter than " + std::to_string(nMinLength) + " bytes";
         return -1;
     }
+    if (IsRestarting(nCamera)) {
+        pResult->note = "camera restarting";
+        return -1;
+    }
     return nCamera;
 }
 
@@ -145,15 +160,24 @@ void CCameraSimulator::ApplySetNetwork(int nLength, const unsigned char* pFrame,
         return;
     SimCamera& camera = m_segment.cameras[static_cast<size_t>(nCamera)];
     CameraRecord& r = camera.record;
+    SetHandling handling = m_behaviour.quirks.HandlingOf(r.mac);
+    if (handling == SET_IGNORED) {
+        // Acknowledged, but nothing taken: only asking the camera again shows it.
+        pResult->note = "set ignored (--ignore-sets)";
+        AddReply(BuildSetReply(camera, pFrame + 6), &pResult->replies);
+        return;
+    }
     unsigned char* addresses[] = {r.ip, r.netMask, r.gateway, r.dns1, r.dns2, r.dns3};
     for (int i = 0; i < 6; ++i)
         std::memcpy(addresses[i], pFrame + 18 + 4 * i, 4);
-    r.port1 = pFrame[42] | (pFrame[43] << 8);
-    r.port2 = pFrame[44] | (pFrame[45] << 8);
-    // Byte 46 (wireless capability) describes hardware and is not taken over.
-    TakeText(r.cameraName, sizeof(r.cameraName), pFrame + SET_NAME_OFFSET, TEXT_FIELD_SIZE - 1);
-    TakeText(r.userName, sizeof(r.userName), pFrame + SET_USER_OFFSET, TEXT_FIELD_SIZE - 1);
-    TakeText(r.password, sizeof(r.password), pFrame + SET_PASSWORD_OFFSET, TEXT_FIELD_SIZE - 1);
+    if (handling == SET_FULL) {
+        r.port1 = pFrame[42] | (pFrame[43] << 8);
+        r.port2 = pFrame[44] | (pFrame[45] << 8);
+        // Byte 46 (wireless capability) describes hardware and is not taken over.
+        TakeText(r.cameraName, sizeof(r.cameraName), pFrame + SET_NAME_OFFSET, TEXT_FIELD_SIZE - 1);
+        TakeText(r.userName, sizeof(r.userName), pFrame + SET_USER_OFFSET, TEXT_FIELD_SIZE - 1);
+        TakeText(r.password, sizeof(r.password), pFrame + SET_PASSWORD_OFFSET, TEXT_FIELD_SIZE - 1);
+    }
 
     unsigned char op = pFrame[OPCODE_OFFSET];
     if (op == OP_INVALID_SET_NETWORK) {
@@ -164,10 +188,17 @@ void CCameraSimulator::ApplySetNetwork(int nLength, const unsigned char* pFrame,
         r.currentStatus = static_cast<unsigned char>(StatusOfMode(code / 3 + 1, code % 3 + 1));
         pResult->note = "status " + std::to_string(r.currentStatus);
     }
+    if (handling == SET_ADDRESSES_ONLY)
+        pResult->note += ", addresses only (--partial-sets)";
     ++m_nAppliedSets;
     pResult->outcome = OUTCOME_SET_NETWORK;
     pResult->nCamera = nCamera;
     AddReply(BuildSetReply(camera, pFrame + 6), &pResult->replies);
+    // The reply goes out first; then the camera restarts and is silent.
+    if (m_behaviour.quirks.nRestartMs > 0) {
+        m_silentUntil[static_cast<size_t>(nCamera)] = m_clock() + m_behaviour.quirks.nRestartMs;
+        pResult->note += ", restarting for " + std::to_string(m_behaviour.quirks.nRestartMs) + " ms";
+    }
 }
 
 void CCameraSimulator::ApplySetWireless(int nLength, const unsigned char* pFrame, FrameResult* pResult)

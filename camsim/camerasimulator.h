@@ -5,8 +5,10 @@
 
 #include "extraframes.h"
 #include "replyframes.h"
+#include "setquirks.h"
 #include "simsegment.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,7 @@ struct SimBehaviour {
     bool bDuplicates = false;  // every reply sent twice in a row
     bool bMalformed = false;   // malformed frames added to discovery and access-point bursts
     int nFlood = 0;            // unrelated frames mixed into each such burst
+    SetQuirks quirks;          // restarts and cameras that do not take sets fully
 };
 
 enum FrameOutcome {
@@ -44,6 +47,9 @@ public:
     int GetAppliedSets() const { return m_nAppliedSets; }
     // Index of the camera with this MAC address, -1 if none.
     int FindCamera(const unsigned char* pMac) const;
+    // The clock the restart delay is measured on (milliseconds; default:
+    // the monotonic clock), so that tests can move time themselves.
+    void SetClock(std::function<long long()> clock) { m_clock = std::move(clock); }
 
 private:
     void AnswerDiscovery(const unsigned char* pRequester, FrameResult* pResult) const;
@@ -61,4 +67,8 @@ private:
     SimBehaviour m_behaviour;
     std::unordered_map<uint64_t, int> m_cameraIndex;
     int m_nAppliedSets;
+    std::function<long long()> m_clock;
+    // Per camera: silent (restarting) until this time of m_clock.
+    std::vector<long long> m_silentUntil;
+    bool IsRestarting(int nCamera) const;
 };

@@ -8,6 +8,7 @@ const char* const USAGE_TEXT =
     "usage: camsim --iface IF [--count N | --cameras FILE] [--seed S]\n"
     "              [--dump FILE] [--ready FILE] [--log FILE] [--pcap FILE]\n"
     "              [--duplicates] [--changed-ip K] [--malformed] [--flood N] [--gap-us U]\n"
+    "              [--restart-ms MS] [--ignore-sets MAC,...] [--partial-sets MAC,...]\n"
     "       camsim --print-cameras [--count N | --cameras FILE] [--seed S] [--changed-ip K]\n"
     "Plays a segment of cameras on interface IF. See camsim/README.md.\n";
 
@@ -91,6 +92,17 @@ bool ParseCommandLine(int argc, const char* const* argv, SimConfig* pConfig, std
         } else if (option == "--gap-us") {
             bOk = number(0, 10000000, &value);
             pConfig->nGapUs = static_cast<int>(value);
+        } else if (option == "--restart-ms") {
+            bOk = number(0, 600000, &value);
+            pConfig->quirks.nRestartMs = static_cast<int>(value);
+        } else if (option == "--ignore-sets" || option == "--partial-sets") {
+            std::string list, bad;
+            bOk = text(&list);
+            auto* pKeys = option == "--ignore-sets" ? &pConfig->quirks.ignoreSets : &pConfig->quirks.partialSets;
+            if (bOk && !ParseMacList(list, pKeys, &bad)) {
+                *pError = option + ": \"" + bad + "\" is not a MAC address";
+                return false;
+            }
         } else if (option == "--print-cameras") {
             flag(&pConfig->bPrintCameras);
         } else if (option == "--help" || option == "-h") {

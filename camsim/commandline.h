@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "setquirks.h"
+
 struct SimConfig {
     std::string iface;
     int nCount = 10;
@@ -19,6 +21,7 @@ struct SimConfig {
     bool bMalformed = false;
     int nFlood = 0;
     int nGapUs = 0;
+    SetQuirks quirks;            // --restart-ms, --ignore-sets, --partial-sets
     bool bPrintCameras = false;  // write the camera file to standard output and exit
     bool bHelp = false;
 };

@@ -237,6 +237,7 @@ int Run(const SimConfig& config)
     behaviour.bDuplicates = config.bDuplicates;
     behaviour.bMalformed = config.bMalformed;
     behaviour.nFlood = config.nFlood;
+    behaviour.quirks = config.quirks;
     CCameraSimulator simulator(segment, behaviour);
     CSimulatorRun run(config, simulator, socket, log);
     run.WriteDump();

@@ -1,10 +1,6 @@
 # Kestrova.exe and its release package.
 
-# The one name-server address that "Apply" writes into every camera's three
-# name-server fields.
-set(DEFAULT_NAME_SERVER "8.8.8.8" CACHE STRING "IPv4 name-server address sent by Apply")
-include(${CMAKE_SOURCE_DIR}/cmake/name-server.cmake)
-kestrova_parse_name_server("${DEFAULT_NAME_SERVER}" KESTROVA_DNS)
+include(${CMAKE_SOURCE_DIR}/cmake/default-name-server.cmake)
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
     set(KESTROVA_MANIFEST_ARCH x86)
@@ -42,14 +38,15 @@ set_target_properties(Kestrova PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINAR
 # target, leaves a current W32N55.dll beside it.
 kestrova_add_w32n55(Kestrova)
 
-# Release package: Kestrova-<version>-<arch>.zip with the program, the driver
-# library, the README and the licence; every executable and DLL in it is
+# Release package: Kestrova-<version>-<arch>.zip with the program, the
+# command-line program, the driver library, the README and the licence; every
+# executable and DLL in it is
 # stripped, and its debug information goes to <name>.debug (linked from the
 # binary with .gnu_debuglink) in Kestrova-<version>-<arch>-debug.zip beside
 # it, under the same folder name, so unzipping both in one place puts each
 # .debug file beside its binary where debuggers look for it.
 # Targets appended to KESTROVA_PACKAGE_BINARIES are packaged the same way.
-list(APPEND KESTROVA_PACKAGE_BINARIES Kestrova W32N55)
+list(APPEND KESTROVA_PACKAGE_BINARIES Kestrova kestrova-cli W32N55)
 set(KESTROVA_PACKAGE_NAME Kestrova-${PROJECT_VERSION}-${KESTROVA_PACKAGE_ARCH})
 set(KESTROVA_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package/${KESTROVA_PACKAGE_NAME})
 set(KESTROVA_PACKAGE_ZIP ${CMAKE_BINARY_DIR}/package/${KESTROVA_PACKAGE_NAME}.zip)

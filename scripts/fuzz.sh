@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for the given number of seconds
-# (default 60), starting from the seed corpus of protocol examples.
+# (default 60), starting from the seed corpus of protocol examples and plans.
 #   scripts/fuzz.sh [SECONDS] [-runs=N]
 set -eu
 cd "$(dirname "$0")/.."
@@ -10,9 +10,9 @@ extra="${2:-}"
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DKESTROVA_FUZZ=ON -DBUILD_TESTING=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fuzz_parsers fuzz_scanfilter -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build "$build" --target fuzz_parsers fuzz_scanfilter fuzz_planfile -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 status=0
-for target in parsers scanfilter; do
+for target in parsers scanfilter planfile; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     cp -n fuzz/seeds/$target/* "$corpus/" 2>/dev/null || true

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Checks both release packages: named with version and architecture, holding
-# exactly the program, the driver library, the README and the licence, with
-# Windows executables of the right architecture, stripped; and the debug
-# package beside each: one .debug file per executable and DLL, holding its
-# debug information and named by the binary's debug link with a matching
-# checksum.
+# exactly the program, the command-line program, the driver library, the
+# README and the licence, with Windows executables of the right architecture,
+# stripped; and the debug package beside each: one .debug file per executable
+# and DLL, holding its debug information and named by the binary's debug link
+# with a matching checksum.
 #   package-check.sh VERSION I686_PACKAGE_DIR X86_64_PACKAGE_DIR
 set -eu
 version="$1"
@@ -15,12 +15,12 @@ fail() { echo "package check: $*" >&2; exit 1; }
 check() {  # dir arch machine triple
     zip="$1/Kestrova-$version-$2.zip"
     [ -f "$zip" ] || fail "missing $zip"
-    names=$(unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | sort | tr '\n' ' ')
-    [ "$names" = "Kestrova.exe LICENSE README.md W32N55.dll " ] || fail "$zip holds: $names"
+    names=$(unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort | tr '\n' ' ')
+    [ "$names" = "Kestrova.exe LICENSE README.md W32N55.dll kestrova-cli.exe " ] || fail "$zip holds: $names"
     unzip -Z1 "$zip" | grep -qv "^Kestrova-$version-$2/" && fail "$zip: files outside Kestrova-$version-$2/"
     mkdir -p "$work/$2"
     unzip -q -o "$zip" -d "$work/$2"
-    for f in Kestrova.exe W32N55.dll; do
+    for f in Kestrova.exe kestrova-cli.exe W32N55.dll; do
         file "$work/$2/Kestrova-$version-$2/$f" | grep -q "$3" || fail "$f in $zip is not $3: $(file -b "$work/$2/Kestrova-$version-$2/$f")"
     done
     cmp -s "$work/$2/Kestrova-$version-$2/README.md" README.md || fail "$zip: README differs"

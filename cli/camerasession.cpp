@@ -1,0 +1,157 @@
+#include "camerasession.h"
+
+#include "cameraframes.h"
+#include "console.h"
+#include "scanmerge.h"
+
+#include <cstring>
+#include <unordered_set>
+
+uint64_t CameraMacKey(const unsigned char* pMac)
+{
+    uint64_t key = 0;
+    for (int i = 0; i < 6; ++i)
+        key = (key << 8) | pMac[i];
+    return key;
+}
+
+namespace {
+
+// The MAC and the address together: the window lists each pair once.
+std::string MacIpKey(const CameraRecord& r)
+{
+    return std::string(reinterpret_cast<const char*>(r.mac), 6) + std::string(reinterpret_cast<const char*>(r.ip), 4);
+}
+
+bool FromCamera(int nLength, const unsigned char* pFrame, const unsigned char* pMac)
+{
+    return nLength >= 12 && std::memcmp(pFrame + 6, pMac, 6) == 0;
+}
+
+}  // namespace
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool CCameraSession::SendDiscovery()
+{
+    CDiscoveryPacket packet;
+    BuildDiscoveryRequest(packet);
+    return m_link.Send(packet.GetData(), packet.GetLength());
+}
+
+bool CCameraSession::Collect(Clock::time_point deadline, const std::function<bool(const CameraRecord&)>& onReply)
+{
+    bool bMore = true;
+    FrameHandler handler = [&](int nLength, const unsigned char* pFrame) {
+        if (!bMore || !IsProtocolFrame(nLength, pFrame) || !IsDiscoverReplyOpcode(FrameOpcode(nLength, pFrame)))
+            return;
+        CameraRecord record;
+        ParseDiscoveryReply(nLength, pFrame, &record);
+        bMore = onReply(record);
+    };
+    do {
+        if (!m_link.Receive(MillisecondsLeft(deadline), handler))
+            return false;
+    } while (bMore && !StopRequested() && Clock::now() < deadline);
+    return true;
+}
+
+bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<CameraRecord>* pCameras)
+{
+    pCameras->clear();
+    if (!SendDiscovery())
+        return false;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.nWaitMs);
+    std::unordered_set<std::string> heard;
+    std::unordered_set<uint64_t> macs;
+    // Sized for a large segment up front, so a burst does not rehash as it arrives.
+    const size_t nRoom = options.nExpected > 0 ? static_cast<size_t>(options.nExpected) : 1024;
+    heard.reserve(nRoom);
+    macs.reserve(nRoom);
+    pCameras->reserve(nRoom);
+    Clock::time_point lastReply;
+    size_t nWantedHeard = 0;
+    bool bMore = true;
+    auto onReply = [&](const CameraRecord& record) {
+        if (!heard.insert(MacIpKey(record)).second)
+            return true;
+        pCameras->push_back(record);
+        bool bNewMac = macs.insert(CameraMacKey(record.mac)).second;
+        if (options.nQuietMs > 0)
+            lastReply = Clock::now();
+        if (bNewMac && options.pWanted != nullptr && options.pWanted->count(CameraMacKey(record.mac)) != 0)
+            ++nWantedHeard;
+        bool bAllWanted = options.pWanted != nullptr && nWantedHeard == options.pWanted->size();
+        bMore = !bAllWanted && (options.nExpected <= 0 || static_cast<int>(macs.size()) < options.nExpected);
+        return bMore;
+    };
+    while (bMore && !StopRequested() && Clock::now() < deadline) {
+        Clock::time_point until = deadline;
+        if (options.nQuietMs > 0 && !pCameras->empty()) {
+            Clock::time_point quietEnd = lastReply + std::chrono::milliseconds(options.nQuietMs);
+            if (quietEnd <= Clock::now())
+                break;
+            until = std::min(until, quietEnd);
+        }
+        if (!Collect(until, onReply))
+            return false;
+    }
+    return true;
+}
+
+bool CCameraSession::ScanAccessPoints(int nWaitMs, std::vector<AccessPointRecord>* pAccessPoints)
+{
+    CDiscoveryPacket packet;
+    BuildAccessPointScanRequest(packet);
+    if (!m_link.Send(packet.GetData(), packet.GetLength()))
+        return false;
+    CRecordList<AccessPointRecord> merged;
+    FrameHandler handler = [&](int nLength, const unsigned char* pFrame) {
+        if (IsProtocolFrame(nLength, pFrame) && FrameOpcode(nLength, pFrame) == OP_AP_LIST)
+            MergeAccessPointList(merged, nLength, pFrame);
+    };
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nWaitMs);
+    do {
+        if (!m_link.Receive(MillisecondsLeft(deadline), handler))
+            return false;
+    } while (!StopRequested() && Clock::now() < deadline);
+    merged.Snapshot(pAccessPoints);
+    return true;
+}
+
+bool CCameraSession::SendSetNetwork(const CameraRecord& record)
+{
+    CNetworkPacket packet;
+    BuildSetNetworkRequest(packet, record);
+    return m_link.Send(packet.GetData(), packet.GetLength());
+}
+
+bool CCameraSession::SendSetWireless(const unsigned char* pMac, unsigned char networkType, unsigned char encryption,
+                                     const char* pszSsid, const char* pKey)
+{
+    CWlanPacket packet;
+    BuildSetWirelessRequest(packet, pMac, networkType, encryption, pszSsid, pKey);
+    bool bSent = m_link.Send(packet.GetData(), packet.GetLength());
+    // The frame held the key: it does not stay in memory longer than needed.
+    std::memset(packet.GetData(), 0, static_cast<size_t>(packet.GetLength()));
+    return bSent;
+}
+
+bool CCameraSession::WaitForSetReply(const unsigned char* pMac, Clock::time_point deadline)
+{
+    bool bAcknowledged = false;
+    FrameHandler handler = [&](int nLength, const unsigned char* pFrame) {
+        if (IsProtocolFrame(nLength, pFrame) && FrameOpcode(nLength, pFrame) == OP_SET_REPLY &&
+            FromCamera(nLength, pFrame, pMac))
+            bAcknowledged = true;
+    };
+    while (!bAcknowledged && !StopRequested() && Clock::now() < deadline) {
+        if (!m_link.Receive(MillisecondsLeft(deadline), handler))
+            return false;
+    }
+    return bAcknowledged;
+}

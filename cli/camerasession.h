@@ -1,0 +1,57 @@
+// The protocol engine of the command line: sends the requests on a link and
+// collects the replies, without threads: every wait is a receive with a
+// deadline on the caller's thread.
+#pragma once
+
+#include "link.h"
+#include "records.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+typedef std::chrono::steady_clock Clock;
+
+// MAC and IPv4 address packed into one key, as the window tells listed cameras apart.
+uint64_t CameraMacKey(const unsigned char* pMac);
+
+struct DiscoverOptions {
+    int nWaitMs = 3000;      // the longest the replies are collected
+    int nExpected = 0;       // stop as soon as this many cameras answered (0: wait)
+    int nQuietMs = 0;        // stop after this long without a reply, once one came (0: wait)
+    // Stop as soon as every camera of this set (MAC keys) has answered.
+    const std::unordered_set<uint64_t>* pWanted = nullptr;
+};
+
+class CCameraSession {
+public:
+    explicit CCameraSession(ILink& link) : m_link(link) {}
+
+    // One discovery: every camera that answers, in arrival order, a camera
+    // heard at two addresses twice (the same MAC and address only once).
+    // False when the link failed.
+    bool Discover(const DiscoverOptions& options, std::vector<CameraRecord>* pCameras);
+    // Sends a discovery request only; replies come through Collect.
+    bool SendDiscovery();
+    // Receives until the deadline or until onReply returns false; every
+    // discovery reply, parsed, goes to onReply. False when the link failed.
+    bool Collect(Clock::time_point deadline, const std::function<bool(const CameraRecord&)>& onReply);
+
+    // One access-point scan: the merged list, each access point once.
+    bool ScanAccessPoints(int nWaitMs, std::vector<AccessPointRecord>* pAccessPoints);
+
+    bool SendSetNetwork(const CameraRecord& record);
+    bool SendSetWireless(const unsigned char* pMac, unsigned char networkType, unsigned char encryption,
+                         const char* pszSsid, const char* pKey);
+    // Waits for the camera's set reply; false when none came before the deadline.
+    bool WaitForSetReply(const unsigned char* pMac, Clock::time_point deadline);
+
+private:
+    ILink& m_link;
+};
+
+// Milliseconds from now to the deadline, never below zero.
+int MillisecondsLeft(Clock::time_point deadline);

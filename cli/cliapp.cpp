@@ -1,0 +1,163 @@
+#include "cliapp.h"
+
+#include "commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <sstream>
+
+namespace {
+
+const char* const SECRETS_NOTE =
+    "The PPPoE password and the wireless key are never taken from the command line: they come from "
+    "their file option, from KESTROVA_PPPOE_PASSWORD / KESTROVA_WIFI_KEY, or from a prompt without echo.";
+
+void AdapterOption(CLI::App* pCommand, std::string* pAdapter)
+{
+    pCommand->add_option("-i,--adapter", *pAdapter,
+                         "adapter: its name, its index or its MAC as `adapters` shows them (may be left out "
+                         "when there is only one)");
+}
+
+void WaitOption(CLI::App* pCommand, int* pWaitMs)
+{
+    pCommand->add_option("--wait", *pWaitMs, "how long discovery collects replies, in ms")
+        ->check(CLI::Range(1, 600000))
+        ->capture_default_str();
+}
+
+void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout)
+{
+    pCommand->add_flag("--no-verify", *pNoVerify, "send only; do not ask the cameras again");
+    pCommand->add_option("--timeout", *pTimeout,
+                         "seconds to wait for the cameras to report the new values (they restart after a set)")
+        ->check(CLI::Range(0.1, 3600.0))
+        ->capture_default_str();
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, CliEnvironment& env)
+{
+    CLI::App app("Finds Kestrova cameras on the local segment and changes their settings.\n"
+                 "Exit codes: 0 done (and verified), 1 failure (no adapter, link, nothing found),\n"
+                 "2 bad usage or input (nothing sent), 3 partly done (see the result lines).",
+                 "kestrova-cli");
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "help of every command");
+
+    std::string adaptersFormat = "table";
+    CLI::App* pAdapters = app.add_subcommand("adapters", "list the network adapters with MAC and IPv4 address");
+    pAdapters->add_option("--format", adaptersFormat, "table, csv or json")->capture_default_str();
+
+    ListOptions list;
+    CLI::App* pList = app.add_subcommand("list", "discover and print every camera once (the count goes to standard error)");
+    AdapterOption(pList, &list.adapter);
+    WaitOption(pList, &list.nWaitMs);
+    pList->add_option("--expect", list.nExpected, "stop as soon as this many cameras answered")->check(CLI::Range(1, 1000000));
+    pList->add_option("--quiet", list.nQuietMs, "stop once no reply came for this many ms")->check(CLI::Range(1, 600000));
+    pList->add_option("--format", list.format, "table, csv or json")->capture_default_str();
+    pList->add_option("--sort", list.sort, "mac, ip, name or status (default: the order of the replies)");
+
+    SetOptions set;
+    CLI::App* pSet = app.add_subcommand("set", "send one camera a set-network request built from its own settings");
+    pSet->footer(SECRETS_NOTE);
+    pSet->add_option("MAC", set.mac, "the camera's MAC address")->required();
+    AdapterOption(pSet, &set.adapter);
+    pSet->add_option("--ip", set.ip, "new IP address");
+    pSet->add_option("--mask", set.mask, "new net mask");
+    pSet->add_option("--gateway", set.gateway, "new gateway");
+    CLI::Option* pStatic = pSet->add_flag("--static", set.bStatic, "manual addressing");
+    CLI::Option* pDhcp = pSet->add_flag("--dhcp", set.bDhcp, "DHCP");
+    CLI::Option* pPppoe = pSet->add_flag("--pppoe", set.bPppoe, "PPPoE (the password is asked for unless given)");
+    pStatic->excludes(pDhcp)->excludes(pPppoe);
+    pDhcp->excludes(pPppoe);
+    pSet->add_option("--pppoe-user", set.pppoeUser, "PPPoE user name");
+    pSet->add_option("--pppoe-password-file", set.pppoePasswordFile, "file whose first line is the PPPoE password");
+    pSet->add_option("--name", set.name, "new camera name");
+    pSet->add_option("--port", set.port, "new web port");
+    VerifyOptions(pSet, &set.bNoVerify, &set.timeoutS);
+    WaitOption(pSet, &set.nWaitMs);
+
+    AssignOptions assign;
+    CLI::App* pAssign = app.add_subcommand("assign", "give the found cameras consecutive addresses from a range, in MAC order");
+    AdapterOption(pAssign, &assign.adapter);
+    pAssign->add_option("--range", assign.range, "FIRST-LAST, such as 192.168.1.100-192.168.1.160")->required();
+    pAssign->add_option("--mask", assign.mask, "net mask for every camera")->required();
+    pAssign->add_option("--gateway", assign.gateway, "gateway for every camera")->required();
+    pAssign->add_option("--only", assign.only, "only these cameras (MAC addresses, comma-separated)")->delimiter(',');
+    pAssign->add_flag("--apply", assign.bApply, "send the plan (without it, the plan is printed and nothing sent)");
+    VerifyOptions(pAssign, &assign.bNoVerify, &assign.timeoutS);
+    WaitOption(pAssign, &assign.nWaitMs);
+
+    ApplyOptions apply;
+    CLI::App* pApply = app.add_subcommand("apply", "apply a plan: CSV with columns mac,ip,mask,gateway,mode,name,port");
+    pApply->footer(std::string("An empty cell leaves the setting unchanged; mode is static, dhcp or pppoe. ") + SECRETS_NOTE);
+    pApply->add_option("PLAN", apply.plan, "the plan file")->required();
+    AdapterOption(pApply, &apply.adapter);
+    pApply->add_flag("--dry-run", apply.bDryRun, "check the plan and find the cameras; send nothing");
+    pApply->add_option("--report", apply.report, "write the result lines as CSV to this file");
+    pApply->add_option("--pppoe-password-file", apply.pppoePasswordFile, "PPPoE password for the plan's pppoe lines");
+    VerifyOptions(pApply, &apply.bNoVerify, &apply.timeoutS);
+    WaitOption(pApply, &apply.nWaitMs);
+
+    WifiScanOptions wifiScan;
+    CLI::App* pWifiScan = app.add_subcommand("wifi-scan", "the access points the cameras see, merged as the window shows them");
+    AdapterOption(pWifiScan, &wifiScan.adapter);
+    WaitOption(pWifiScan, &wifiScan.nWaitMs);
+    pWifiScan->add_option("--format", wifiScan.format, "table, csv or json")->capture_default_str();
+
+    WifiSetOptions wifiSet;
+    CLI::App* pWifiSet = app.add_subcommand("wifi-set", "send one camera a set-wireless request");
+    pWifiSet->footer(SECRETS_NOTE);
+    pWifiSet->add_option("MAC", wifiSet.mac, "the camera's MAC address")->required();
+    AdapterOption(pWifiSet, &wifiSet.adapter);
+    pWifiSet->add_option("--ssid", wifiSet.ssid, "network name")->required();
+    pWifiSet->add_option("--enc", wifiSet.enc, "none, wep5, wep13, wep10hex, wep26hex, wpa-tkip or wpa-aes")->required();
+    pWifiSet->add_flag("--adhoc", wifiSet.bAdhoc, "ad-hoc network (default: infrastructure)");
+    pWifiSet->add_option("--key-file", wifiSet.keyFile, "file whose first line is the key");
+    pWifiSet->add_flag("--no-verify", wifiSet.bNoVerify, "do not wait for the camera's acknowledgement");
+    pWifiSet->add_option("--timeout", wifiSet.timeoutS, "seconds to wait for the acknowledgement")
+        ->check(CLI::Range(0.1, 3600.0))
+        ->capture_default_str();
+    WaitOption(pWifiSet, &wifiSet.nWaitMs);
+
+    WatchOptions watch;
+    CLI::App* pWatch = app.add_subcommand("watch", "discover every interval; a line when a camera appears, changes or goes silent");
+    pWatch->footer("Runs until Ctrl+C.");
+    AdapterOption(pWatch, &watch.adapter);
+    pWatch->add_option("--interval", watch.intervalS, "seconds between discoveries")->capture_default_str();
+    pWatch->add_option("--offline-after", watch.offlineAfterS, "seconds of silence before a camera is reported offline (default: three intervals)");
+    pWatch->add_option("--format", watch.format, "text or json")->capture_default_str();
+
+    std::vector<std::string> args;
+    for (int i = argc - 1; i > 0; --i)
+        args.push_back(argv[i]);
+    try {
+        app.parse(args);
+    } catch (const CLI::ParseError& e) {
+        std::ostringstream out, err;
+        int code = app.exit(e, out, err);
+        *env.pOut << out.str();
+        *env.pErr << err.str();
+        return code == 0 ? EXIT_DONE : EXIT_USAGE;
+    }
+
+    if (pAdapters->parsed())
+        return RunAdapters(env, adaptersFormat);
+    if (pList->parsed())
+        return RunList(env, list);
+    if (pSet->parsed())
+        return RunSet(env, set);
+    if (pAssign->parsed())
+        return RunAssign(env, assign);
+    if (pApply->parsed())
+        return RunApply(env, apply);
+    if (pWifiScan->parsed())
+        return RunWifiScan(env, wifiScan);
+    if (pWifiSet->parsed())
+        return RunWifiSet(env, wifiSet);
+    if (pWatch->parsed())
+        return RunWatch(env, watch);
+    return EXIT_USAGE;
+}

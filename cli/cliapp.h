@@ -1,0 +1,28 @@
+// The command line of kestrova-cli: its commands, flags and exit codes, over
+// whatever link and terminal the environment supplies, so that the very same
+// code runs natively, on Windows and in tests.
+#pragma once
+
+#include "link.h"
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+enum ExitCode { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_USAGE = 2, EXIT_PARTLY = 3 };
+
+struct CliEnvironment {
+    std::function<std::vector<AdapterInfo>(std::string*)> listAdapters;
+    std::function<std::unique_ptr<ILink>(const AdapterInfo&, std::string*)> openLink;
+    std::function<std::string(const char*, bool*)> getEnv;            // value, and whether it is set
+    std::function<bool(const char*, std::string*)> promptHidden;      // false: no terminal to ask
+    std::ostream* pOut = nullptr;
+    std::ostream* pErr = nullptr;
+    bool bProgress = false;          // standard error is a terminal
+    unsigned char nameServer[4] = {0, 0, 0, 0};
+    int nVerifyRoundMs = 1000;       // how often verification asks again
+};
+
+int RunCli(int argc, const char* const* argv, CliEnvironment& env);

@@ -1,0 +1,81 @@
+#include "clicontext.h"
+
+#include "networkchange.h"
+#include "recordtexts.h"
+
+#include <cctype>
+#include <fstream>
+
+void CommandContext::Error(const std::string& message) const
+{
+    err << "kestrova-cli: " << message << "\n";
+}
+
+int CommandContext::Open(const std::string& adapterSpec)
+{
+    std::string error;
+    std::vector<AdapterInfo> adapters = env.listAdapters(&error);
+    if (adapters.empty()) {
+        Error(error.empty() ? "no network adapter found" : error);
+        return EXIT_FAILED;
+    }
+    const AdapterInfo* pChosen = nullptr;
+    if (adapterSpec.empty()) {
+        if (adapters.size() > 1) {
+            Error("there are " + std::to_string(adapters.size()) +
+                  " adapters; choose one with -i (see kestrova-cli adapters)");
+            return EXIT_USAGE;
+        }
+        pChosen = &adapters[0];
+    } else {
+        unsigned char mac[6];
+        bool bIsMac = ParseMacText(adapterSpec, mac);
+        bool bIsIndex = !adapterSpec.empty() && adapterSpec.size() < 4 &&
+                        adapterSpec.find_first_not_of("0123456789") == std::string::npos;
+        for (size_t i = 0; i < adapters.size() && pChosen == nullptr; ++i) {
+            if (adapters[i].name == adapterSpec)
+                pChosen = &adapters[i];
+        }
+        if (pChosen == nullptr && bIsIndex && static_cast<size_t>(std::stoi(adapterSpec)) < adapters.size())
+            pChosen = &adapters[static_cast<size_t>(std::stoi(adapterSpec))];
+        for (size_t i = 0; i < adapters.size() && pChosen == nullptr && bIsMac; ++i) {
+            if (adapters[i].hasMac && std::equal(mac, mac + 6, adapters[i].mac))
+                pChosen = &adapters[i];
+        }
+        if (pChosen == nullptr) {
+            Error("no adapter \"" + adapterSpec + "\" (see kestrova-cli adapters)");
+            return EXIT_USAGE;
+        }
+    }
+    adapter = *pChosen;
+    link = env.openLink(adapter, &error);
+    if (!link) {
+        Error("cannot open " + adapter.name + ": " + error);
+        return EXIT_FAILED;
+    }
+    session.reset(new CCameraSession(*link));
+    return EXIT_DONE;
+}
+
+bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvName, const char* pszPrompt,
+               std::string* pSecret, std::string* pError)
+{
+    pError->clear();
+    if (!file.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in || !std::getline(in, *pSecret)) {
+            *pError = file + ": cannot read the secret";
+            return false;
+        }
+        if (!pSecret->empty() && pSecret->back() == '\r')
+            pSecret->pop_back();
+        return true;
+    }
+    bool bSet = false;
+    std::string value = env.getEnv(pszEnvName, &bSet);
+    if (bSet) {
+        *pSecret = value;
+        return true;
+    }
+    return env.promptHidden && env.promptHidden(pszPrompt, pSecret);
+}

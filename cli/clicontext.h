@@ -1,0 +1,35 @@
+// What every command shares: the environment, the chosen adapter and link,
+// and the secrets that never come from the command line.
+#pragma once
+
+#include "camerasession.h"
+#include "cliapp.h"
+
+#include <memory>
+#include <string>
+
+struct CommandContext {
+    CliEnvironment& env;
+    std::ostream& out;
+    std::ostream& err;
+    AdapterInfo adapter;
+    std::unique_ptr<ILink> link;
+    std::unique_ptr<CCameraSession> session;
+
+    explicit CommandContext(CliEnvironment& e) : env(e), out(*e.pOut), err(*e.pErr) {}
+
+    // Finds the adapter by name, index or MAC (any, when only one is
+    // offered) and opens the link; an exit code other than 0 on failure,
+    // with the message written.
+    int Open(const std::string& adapterSpec);
+    // Writes "kestrova-cli: message" to standard error.
+    void Error(const std::string& message) const;
+};
+
+// A secret from its file (first line), else the environment variable, else
+// a prompt without echo when there is a terminal. False with an empty error
+// when none of them gives one; false with an error when the file cannot be
+// read. The secret itself is never part of a message.
+bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvName, const char* pszPrompt,
+               std::string* pSecret, std::string* pError);
+

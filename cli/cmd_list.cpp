@@ -1,0 +1,79 @@
+// adapters, list and wifi-scan: commands that only look.
+#include "commands.h"
+#include "recordoutput.h"
+#include "recordtexts.h"
+
+int RunAdapters(CliEnvironment& env, const std::string& format)
+{
+    OutputFormat outputFormat;
+    if (!ParseOutputFormat(format, &outputFormat)) {
+        *env.pErr << "kestrova-cli: --format must be table, csv or json\n";
+        return EXIT_USAGE;
+    }
+    std::string error;
+    std::vector<AdapterInfo> adapters = env.listAdapters(&error);
+    TextTable table;
+    table.header = {"index", "name", "mac", "ipv4"};
+    table.numeric = {true, false, false, false};
+    for (size_t i = 0; i < adapters.size(); ++i) {
+        const AdapterInfo& a = adapters[i];
+        table.rows.push_back({std::to_string(i), a.name, a.hasMac ? FormatMacColons(a.mac) : std::string(),
+                              a.hasIpv4 ? FormatIPv4(a.ipv4) : std::string()});
+    }
+    PrintTable(*env.pOut, table, outputFormat);
+    if (adapters.empty()) {
+        *env.pErr << "kestrova-cli: " << (error.empty() ? "no network adapter found" : error) << "\n";
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
+}
+
+int RunList(CliEnvironment& env, const ListOptions& options)
+{
+    OutputFormat format;
+    CameraSortKey sortKey = SORT_NONE;
+    if (!ParseOutputFormat(options.format, &format) || (!options.sort.empty() && !ParseSortKey(options.sort, &sortKey))) {
+        *env.pErr << "kestrova-cli: --format must be table, csv or json; --sort mac, ip, name or status\n";
+        return EXIT_USAGE;
+    }
+    CommandContext context(env);
+    int status = context.Open(options.adapter);
+    if (status != EXIT_DONE)
+        return status;
+    DiscoverOptions discover;
+    discover.nWaitMs = options.nWaitMs;
+    discover.nExpected = options.nExpected;
+    discover.nQuietMs = options.nQuietMs;
+    std::vector<CameraRecord> cameras;
+    if (!context.session->Discover(discover, &cameras)) {
+        context.Error("the link to " + context.adapter.name + " failed");
+        return EXIT_FAILED;
+    }
+    SortCameras(&cameras, sortKey);
+    PrintCameras(context.out, cameras, format);
+    context.out.flush();
+    context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
+    return cameras.empty() ? EXIT_FAILED : EXIT_DONE;
+}
+
+int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
+{
+    OutputFormat format;
+    if (!ParseOutputFormat(options.format, &format)) {
+        *env.pErr << "kestrova-cli: --format must be table, csv or json\n";
+        return EXIT_USAGE;
+    }
+    CommandContext context(env);
+    int status = context.Open(options.adapter);
+    if (status != EXIT_DONE)
+        return status;
+    std::vector<AccessPointRecord> accessPoints;
+    if (!context.session->ScanAccessPoints(options.nWaitMs, &accessPoints)) {
+        context.Error("the link to " + context.adapter.name + " failed");
+        return EXIT_FAILED;
+    }
+    PrintAccessPoints(context.out, accessPoints, format);
+    context.out.flush();
+    context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
+    return accessPoints.empty() ? EXIT_FAILED : EXIT_DONE;
+}

@@ -1,0 +1,112 @@
+// wifi-set: the set-wireless request, with the key from a file, the
+// environment or a prompt.
+#include "commands.h"
+#include "networkchange.h"
+#include "recordtexts.h"
+#include "settingsrules.h"
+
+#include <cstring>
+
+namespace {
+
+struct EncryptionWord {
+    const char* pszWord;
+    unsigned char code;
+};
+
+const EncryptionWord ENCRYPTIONS[] = {
+    {"none", WLAN_ENC_NONE},         {"wep5", WLAN_ENC_WEP_5_ASCII},   {"wep13", WLAN_ENC_WEP_13_ASCII},
+    {"wep10hex", WLAN_ENC_WEP_10_HEX}, {"wep26hex", WLAN_ENC_WEP_26_HEX}, {"wpa-tkip", WLAN_ENC_WPA_TKIP},
+    {"wpa-aes", WLAN_ENC_WPA_AES},
+};
+
+}  // namespace
+
+int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
+{
+    CommandContext context(env);
+    unsigned char mac[6];
+    if (!ParseMacText(options.mac, mac)) {
+        context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4b:00:00:00:0a");
+        return EXIT_USAGE;
+    }
+    const EncryptionWord* pEncryption = nullptr;
+    for (const EncryptionWord& entry : ENCRYPTIONS) {
+        if (options.enc == entry.pszWord)
+            pEncryption = &entry;
+    }
+    if (pEncryption == nullptr) {
+        context.Error("--enc must be none, wep5, wep13, wep10hex, wep26hex, wpa-tkip or wpa-aes");
+        return EXIT_USAGE;
+    }
+    std::string error = CheckSsid(options.ssid.c_str());
+    if (error.empty() && options.ssid.find('\0') != std::string::npos)
+        error = "SSID: must not contain a zero byte.";
+    if (!error.empty()) {
+        context.Error(error);
+        return EXIT_USAGE;
+    }
+    char key[KEY_BUFFER_SIZE];
+    std::memset(key, 0, sizeof(key));
+    if (pEncryption->code != WLAN_ENC_NONE) {
+        std::string secret;
+        if (!GetSecret(env, options.keyFile, "KESTROVA_WIFI_KEY", "Wireless key: ", &secret, &error)) {
+            context.Error(!error.empty() ? error
+                                         : "the wireless key comes from --key-file, KESTROVA_WIFI_KEY or the prompt");
+            return EXIT_USAGE;
+        }
+        if (secret.size() > size_t(MAX_KEY_CHARS) || secret.find('\0') != std::string::npos)
+            error = std::string(FIELD_KEY) + ": must be at most " + std::to_string(MAX_KEY_CHARS) + " characters.";
+        else
+            std::memcpy(key, secret.data(), secret.size());
+        std::fill(secret.begin(), secret.end(), '\0');
+    }
+    if (error.empty())
+        error = CheckWirelessKey(pEncryption->code, key);
+    if (!error.empty()) {
+        context.Error(error);
+        return EXIT_USAGE;
+    }
+
+    int status = context.Open(options.adapter);
+    if (status == EXIT_DONE) {
+        std::unordered_set<uint64_t> wanted = {CameraMacKey(mac)};
+        DiscoverOptions discover;
+        discover.nWaitMs = options.nWaitMs;
+        discover.pWanted = &wanted;
+        std::vector<CameraRecord> cameras;
+        bool bFound = false;
+        if (context.session->Discover(discover, &cameras)) {
+            for (const CameraRecord& camera : cameras) {
+                if (std::memcmp(camera.mac, mac, 6) != 0 || bFound)
+                    continue;
+                bFound = true;
+                if (camera.wifiCapability == 0)
+                    context.err << "warning: " << FormatMacColons(mac) << " reports no wireless interface\n";
+            }
+        }
+        if (!bFound) {
+            context.Error("camera " + FormatMacColons(mac) + " did not answer");
+            status = EXIT_FAILED;
+        } else {
+            unsigned char type = options.bAdhoc ? WLAN_TYPE_ADHOC : WLAN_TYPE_INFRASTRUCTURE;
+            Clock::time_point deadline =
+                Clock::now() + std::chrono::milliseconds(static_cast<long long>(options.timeoutS * 1000));
+            if (!context.session->SendSetWireless(mac, type, pEncryption->code, options.ssid.c_str(), key)) {
+                context.out << FormatMacColons(mac) << "  send failed\n";
+                status = EXIT_FAILED;
+            } else if (options.bNoVerify) {
+                context.out << FormatMacColons(mac) << "  sent\n";
+            } else if (context.session->WaitForSetReply(mac, deadline)) {
+                // Discovery replies carry no wireless settings: the camera's
+                // acknowledgement is all that can be checked.
+                context.out << FormatMacColons(mac) << "  acknowledged\n";
+            } else {
+                context.out << FormatMacColons(mac) << "  no answer\n";
+                status = EXIT_PARTLY;
+            }
+        }
+    }
+    std::memset(key, 0, sizeof(key));
+    return status;
+}

@@ -1,0 +1,53 @@
+// Console and stop request on Windows.
+#include <windows.h>
+
+#include "console.h"
+
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+std::atomic<bool> g_bStop{false};
+
+BOOL WINAPI OnConsoleControl(DWORD dwType)
+{
+    if (dwType == CTRL_C_EVENT || dwType == CTRL_BREAK_EVENT || dwType == CTRL_CLOSE_EVENT) {
+        g_bStop = true;
+        return TRUE;  // the program ends by itself once its wait sees the request
+    }
+    return FALSE;
+}
+
+bool IsConsole(DWORD nStdHandle)
+{
+    DWORD dwMode = 0;
+    return GetConsoleMode(GetStdHandle(nStdHandle), &dwMode) != 0;
+}
+
+}  // namespace
+
+bool IsStderrTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+bool IsStdinTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+
+bool PromptHidden(const char* pszPrompt, std::string* pLine)
+{
+    HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD dwMode = 0;
+    if (!GetConsoleMode(hInput, &dwMode))
+        return false;
+    std::fputs(pszPrompt, stderr);
+    std::fflush(stderr);
+    SetConsoleMode(hInput, dwMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    bool bRead = static_cast<bool>(std::getline(std::cin, *pLine));
+    SetConsoleMode(hInput, dwMode);
+    std::fputs("\n", stderr);
+    if (!pLine->empty() && pLine->back() == '\r')
+        pLine->pop_back();
+    return bRead;
+}
+
+void InstallStopHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+
+bool StopRequested() { return g_bStop; }

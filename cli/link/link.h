@@ -1,0 +1,37 @@
+// One raw Ethernet link to the cameras' segment, whatever carries it: the
+// packet-capture library natively, the raw-packet driver library on Windows,
+// an in-memory segment in tests. The commands see only this interface.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AdapterInfo {
+    std::string name;        // what the user types and `adapters` shows
+    std::string device;      // what the backend opens
+    unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
+    bool hasMac = false;
+    unsigned char ipv4[4] = {0, 0, 0, 0};
+    unsigned char ipv4Mask[4] = {0, 0, 0, 0};
+    bool hasIpv4 = false;
+};
+
+// Called for each protocol frame received; the bytes are valid only during the call.
+typedef std::function<void(int nLength, const unsigned char* pFrame)> FrameHandler;
+
+class ILink {
+public:
+    virtual ~ILink() = default;
+    // Sends one frame; bytes 6-11 are overwritten with the adapter's address.
+    virtual bool Send(unsigned char* pFrame, int nLength) = 0;
+    // Hands every waiting frame of the protocol to the handler, waiting up to
+    // nTimeoutMs for the first. False when the link has failed.
+    virtual bool Receive(int nTimeoutMs, const FrameHandler& handler) = 0;
+};
+
+// The adapters this machine offers, in the order `adapters` lists them.
+std::vector<AdapterInfo> ListAdapters(std::string* pError);
+// Opens the link on one adapter, receiving only frames of the protocol.
+std::unique_ptr<ILink> OpenLink(const AdapterInfo& adapter, std::string* pError);

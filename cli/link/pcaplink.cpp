@@ -1,0 +1,151 @@
+// The link natively on Linux: the packet-capture library with a kernel
+// filter on the protocol's EtherType, so other traffic never reaches us.
+#include "link.h"
+
+#include "console.h"
+
+#include <cstring>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <netpacket/packet.h>
+#include <pcap/pcap.h>
+#include <poll.h>
+
+namespace {
+
+const int SNAP_LENGTH = 2048;
+const int KERNEL_BUFFER = 8 * 1024 * 1024;
+const char* const PROTOCOL_FILTER = "ether proto 0x232a";
+// Longest single wait, so that a stop request is seen promptly.
+const int WAIT_SLICE_MS = 100;
+
+AdapterInfo* FindByName(std::vector<AdapterInfo>& adapters, const char* pszName)
+{
+    for (AdapterInfo& adapter : adapters) {
+        if (adapter.name == pszName)
+            return &adapter;
+    }
+    return nullptr;
+}
+
+class CPcapLink : public ILink {
+public:
+    CPcapLink(pcap_t* pHandle, const unsigned char* pMac) : m_pHandle(pHandle)
+    {
+        std::memcpy(m_mac, pMac, sizeof(m_mac));
+    }
+    ~CPcapLink() override { pcap_close(m_pHandle); }
+
+    bool Send(unsigned char* pFrame, int nLength) override
+    {
+        std::memcpy(pFrame + 6, m_mac, sizeof(m_mac));
+        return pcap_sendpacket(m_pHandle, pFrame, nLength) == 0;
+    }
+
+    bool Receive(int nTimeoutMs, const FrameHandler& handler) override
+    {
+        int nLeft = nTimeoutMs < 0 ? 0 : nTimeoutMs;
+        for (;;) {
+            int got = pcap_dispatch(m_pHandle, -1, &CPcapLink::OnPacket, reinterpret_cast<u_char*>(
+                                        const_cast<FrameHandler*>(&handler)));
+            if (got < 0)
+                return false;
+            if (got > 0 || nLeft <= 0 || StopRequested())
+                return true;
+            int nSlice = nLeft < WAIT_SLICE_MS ? nLeft : WAIT_SLICE_MS;
+            pollfd waiter = {pcap_get_selectable_fd(m_pHandle), POLLIN, 0};
+            poll(&waiter, 1, nSlice);
+            nLeft -= nSlice;
+        }
+    }
+
+private:
+    static void OnPacket(u_char* pUser, const pcap_pkthdr* pHeader, const u_char* pBytes)
+    {
+        const FrameHandler& handler = *reinterpret_cast<const FrameHandler*>(pUser);
+        handler(static_cast<int>(pHeader->caplen), pBytes);
+    }
+
+    pcap_t* m_pHandle;
+    unsigned char m_mac[6];
+};
+
+}  // namespace
+
+std::vector<AdapterInfo> ListAdapters(std::string* pError)
+{
+    std::vector<AdapterInfo> adapters;
+    ifaddrs* pList = nullptr;
+    if (getifaddrs(&pList) != 0) {
+        *pError = "cannot list the network interfaces";
+        return adapters;
+    }
+    // Ethernet interfaces first (their link-layer entries), then their IPv4 addresses.
+    for (ifaddrs* p = pList; p != nullptr; p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || (p->ifa_flags & IFF_LOOPBACK) != 0 || p->ifa_addr->sa_family != AF_PACKET)
+            continue;
+        const sockaddr_ll* pLink = reinterpret_cast<const sockaddr_ll*>(p->ifa_addr);
+        if (pLink->sll_halen != 6 || FindByName(adapters, p->ifa_name) != nullptr)
+            continue;
+        AdapterInfo adapter;
+        adapter.name = p->ifa_name;
+        adapter.device = p->ifa_name;
+        std::memcpy(adapter.mac, pLink->sll_addr, 6);
+        adapter.hasMac = true;
+        adapters.push_back(adapter);
+    }
+    for (ifaddrs* p = pList; p != nullptr; p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET)
+            continue;
+        AdapterInfo* pAdapter = FindByName(adapters, p->ifa_name);
+        if (pAdapter == nullptr || pAdapter->hasIpv4)
+            continue;
+        std::memcpy(pAdapter->ipv4, &reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr, 4);
+        if (p->ifa_netmask != nullptr)
+            std::memcpy(pAdapter->ipv4Mask, &reinterpret_cast<const sockaddr_in*>(p->ifa_netmask)->sin_addr, 4);
+        pAdapter->hasIpv4 = true;
+    }
+    freeifaddrs(pList);
+    return adapters;
+}
+
+std::unique_ptr<ILink> OpenLink(const AdapterInfo& adapter, std::string* pError)
+{
+    char szError[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* pHandle = pcap_create(adapter.device.c_str(), szError);
+    if (pHandle == nullptr) {
+        *pError = adapter.name + ": " + szError;
+        return nullptr;
+    }
+    pcap_set_snaplen(pHandle, SNAP_LENGTH);
+    // Set requests go to the cameras' addresses, and their replies to ours;
+    // promiscuous mode also hears replies addressed to another station.
+    pcap_set_promisc(pHandle, 1);
+    pcap_set_immediate_mode(pHandle, 1);
+    pcap_set_buffer_size(pHandle, KERNEL_BUFFER);
+    int status = pcap_activate(pHandle);
+    if (status < 0) {
+        *pError = adapter.name + ": " + pcap_geterr(pHandle);
+        if (status == PCAP_ERROR_PERM_DENIED)
+            *pError += " (raw capture needs root or the CAP_NET_RAW capability)";
+        pcap_close(pHandle);
+        return nullptr;
+    }
+    bpf_program program;
+    if (pcap_compile(pHandle, &program, PROTOCOL_FILTER, 1, PCAP_NETMASK_UNKNOWN) != 0 ||
+        pcap_setfilter(pHandle, &program) != 0) {
+        *pError = adapter.name + ": cannot set the kernel filter: " + pcap_geterr(pHandle);
+        pcap_close(pHandle);
+        return nullptr;
+    }
+    pcap_freecode(&program);
+    // Our own requests are not replies.
+    pcap_setdirection(pHandle, PCAP_D_IN);
+    if (pcap_setnonblock(pHandle, 1, szError) != 0) {
+        *pError = adapter.name + ": " + szError;
+        pcap_close(pHandle);
+        return nullptr;
+    }
+    return std::unique_ptr<ILink>(new CPcapLink(pHandle, adapter.mac));
+}

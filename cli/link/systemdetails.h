@@ -1,0 +1,10 @@
+// MAC and IPv4 address of the driver's adapters, from what the system
+// knows about them (kept apart from the driver's header, whose NDIS names
+// the system's network headers also define).
+#pragma once
+
+#include "link.h"
+
+#include <vector>
+
+void AddSystemDetails(std::vector<AdapterInfo>* pAdapters);

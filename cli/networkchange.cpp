@@ -1,0 +1,179 @@
+#include "networkchange.h"
+
+#include "recordtexts.h"
+#include "settingsrules.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+std::string RecordText(const char* psz, size_t nCapacity)
+{
+    return std::string(psz, strnlen(psz, nCapacity));
+}
+
+void PutText(char* pDest, const std::string& text)
+{
+    std::memset(pDest, 0, TEXT_FIELD_SIZE);
+    std::memcpy(pDest, text.data(), text.size() < size_t(MAX_TEXT_CHARS) ? text.size() : size_t(MAX_TEXT_CHARS));
+}
+
+}  // namespace
+
+bool ParseAddressMode(const std::string& text, int* pMode)
+{
+    if (text == "static" || text == "manual")
+        *pMode = ADDRESS_MANUAL;
+    else if (text == "dhcp")
+        *pMode = ADDRESS_DHCP;
+    else if (text == "pppoe")
+        *pMode = ADDRESS_PPPOE;
+    else
+        return false;
+    return true;
+}
+
+const char* AddressModeWord(int mode)
+{
+    switch (mode) {
+    case ADDRESS_MANUAL: return "static";
+    case ADDRESS_DHCP: return "dhcp";
+    case ADDRESS_PPPOE: return "pppoe";
+    default: return "unchanged";
+    }
+}
+
+bool ParseMacText(const std::string& text, unsigned char mac[6])
+{
+    if (text.size() != 17)
+        return false;
+    for (int i = 0; i < 6; ++i) {
+        const char* p = text.c_str() + 3 * i;
+        if (!std::isxdigit(static_cast<unsigned char>(p[0])) || !std::isxdigit(static_cast<unsigned char>(p[1])))
+            return false;
+        if (i < 5 && p[2] != ':' && p[2] != '-')
+            return false;
+        mac[i] = static_cast<unsigned char>(std::stoi(std::string(p, 2), nullptr, 16));
+    }
+    return true;
+}
+
+std::string TakeAddress(const char* pszField, const std::string& text, unsigned char out[4])
+{
+    return ParseAddressText(pszField, text.c_str(), out);
+}
+
+std::string TakeNetMask(const std::string& text, unsigned char out[4])
+{
+    std::string error = ParseAddressText(FIELD_NET_MASK, text.c_str(), out);
+    return error.empty() ? CheckNetMask(FIELD_NET_MASK, out) : error;
+}
+
+std::string TakePort(const std::string& text, int32_t* pPort)
+{
+    return ParsePortText(FIELD_PORT1, text.c_str(), 1, pPort);
+}
+
+std::string TakeText(const char* pszField, const std::string& text, int nMaxChars, std::string* pOut)
+{
+    if (text.find('\0') != std::string::npos)
+        return std::string(pszField) + ": must not contain a zero byte.";
+    std::string error = CheckTextLength(pszField, text.c_str(), nMaxChars);
+    if (error.empty())
+        *pOut = text;
+    return error;
+}
+
+uint32_t AddressValue(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+void AddressBytes(uint32_t value, unsigned char* p)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+int CurrentInterface(const CameraRecord& camera)
+{
+    int s = camera.currentStatus;
+    return s == STATUS_WIRELESS_MANUAL || s == STATUS_WIRELESS_DHCP || s == STATUS_WIRELESS_PPPOE
+               ? INTERFACE_WIRELESS
+               : INTERFACE_ETHERNET;
+}
+
+int CurrentAddressMode(const CameraRecord& camera)
+{
+    switch (camera.currentStatus) {
+    case STATUS_ETHERNET_MANUAL:
+    case STATUS_WIRELESS_MANUAL: return ADDRESS_MANUAL;
+    case STATUS_ETHERNET_DHCP:
+    case STATUS_WIRELESS_DHCP: return ADDRESS_DHCP;
+    case STATUS_ETHERNET_PPPOE:
+    case STATUS_WIRELESS_PPPOE: return ADDRESS_PPPOE;
+    default: return 0;
+    }
+}
+
+int StatusAfterSet(int interfaceType, int addressMode)
+{
+    static const int STATUS[2][3] = {
+        {STATUS_ETHERNET_MANUAL, STATUS_ETHERNET_DHCP, STATUS_ETHERNET_PPPOE},
+        {STATUS_WIRELESS_MANUAL, STATUS_WIRELESS_DHCP, STATUS_WIRELESS_PPPOE}};
+    if (interfaceType < 1 || interfaceType > 2 || addressMode < 1 || addressMode > 3)
+        return 0;
+    return STATUS[interfaceType - 1][addressMode - 1];
+}
+
+CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change, const unsigned char nameServer[4])
+{
+    CameraRecord r;
+    std::memset(&r, 0, sizeof(r));
+    std::memcpy(r.mac, camera.mac, 6);
+    r.wifiCapability = camera.wifiCapability;
+    std::memcpy(r.ip, change.hasIp ? change.ip : camera.ip, 4);
+    std::memcpy(r.netMask, change.hasMask ? change.mask : camera.netMask, 4);
+    std::memcpy(r.gateway, change.hasGateway ? change.gateway : camera.gateway, 4);
+    std::memcpy(r.dns1, nameServer, 4);
+    std::memcpy(r.dns2, nameServer, 4);
+    std::memcpy(r.dns3, nameServer, 4);
+    r.port1 = change.hasPort ? change.port : camera.port1;
+    r.port2 = camera.port2;
+    PutText(r.cameraName, change.hasName ? change.name : RecordText(camera.cameraName, sizeof(camera.cameraName)));
+    PutText(r.userName, change.hasUser ? change.user : RecordText(camera.userName, sizeof(camera.userName)));
+    PutText(r.password, change.hasPassword ? change.password : RecordText(camera.password, sizeof(camera.password)));
+    r.interfaceType = CurrentInterface(camera);
+    r.addressMode = change.addressMode != 0 ? change.addressMode : CurrentAddressMode(camera);
+    return r;
+}
+
+std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent, const NetworkChange& change)
+{
+    std::vector<std::string> fields;
+    auto address = [&](bool bAsked, const char* pszName, const unsigned char* pGot, const unsigned char* pWanted) {
+        if (bAsked && std::memcmp(pGot, pWanted, 4) != 0)
+            fields.push_back(std::string(pszName) + " " + FormatIPv4(pGot) + " (wanted " + FormatIPv4(pWanted) + ")");
+    };
+    address(change.hasIp, "ip", reported.ip, sent.ip);
+    address(change.hasMask, "mask", reported.netMask, sent.netMask);
+    address(change.hasGateway, "gateway", reported.gateway, sent.gateway);
+    if (change.hasName && std::strncmp(reported.cameraName, sent.cameraName, TEXT_FIELD_SIZE) != 0)
+        fields.push_back("name \"" + RecordText(reported.cameraName, TEXT_FIELD_SIZE) + "\" (wanted \"" +
+                         RecordText(sent.cameraName, TEXT_FIELD_SIZE) + "\")");
+    if (change.hasPort && reported.port1 != sent.port1)
+        fields.push_back("port " + std::to_string(reported.port1) + " (wanted " + std::to_string(sent.port1) + ")");
+    if (change.hasUser && std::strncmp(reported.userName, sent.userName, TEXT_FIELD_SIZE) != 0)
+        fields.push_back("pppoe user differs");
+    if (change.addressMode != 0) {
+        int wanted = StatusAfterSet(sent.interfaceType, sent.addressMode);
+        if (reported.currentStatus != wanted) {
+            CameraRecord want = reported;
+            want.currentStatus = static_cast<unsigned char>(wanted);
+            fields.push_back("status \"" + CameraCellText(reported, 5) + "\" (wanted \"" + CameraCellText(want, 5) +
+                             "\")");
+        }
+    }
+    return fields;
+}

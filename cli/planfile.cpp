@@ -1,0 +1,210 @@
+#include "planfile.h"
+
+#include "settingsrules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+const char* const PLAN_COLUMNS[] = {"mac", "ip", "mask", "gateway", "mode", "name", "port"};
+
+namespace {
+
+enum PlanColumn { COL_MAC, COL_IP, COL_MASK, COL_GATEWAY, COL_MODE, COL_NAME, COL_PORT };
+
+std::string Trim(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Takes one cell into the plan line; the reason when it is refused.
+std::string TakeCell(int column, const std::string& cell, PlanLine* pLine)
+{
+    NetworkChange& change = pLine->change;
+    switch (column) {
+    case COL_MAC:
+        return ParseMacText(cell, pLine->mac) ? std::string()
+                                          : "a MAC address such as 02:4b:00:00:00:0a is required";
+    case COL_IP:
+        change.hasIp = true;
+        return TakeAddress(FIELD_IP_ADDRESS, cell, change.ip);
+    case COL_MASK:
+        change.hasMask = true;
+        return TakeNetMask(cell, change.mask);
+    case COL_GATEWAY:
+        change.hasGateway = true;
+        return TakeAddress(FIELD_GATEWAY, cell, change.gateway);
+    case COL_MODE:
+        return ParseAddressMode(Lower(cell), &change.addressMode)
+                   ? std::string()
+                   : "mode must be static, dhcp or pppoe (\"" + cell.substr(0, 20) + "\" was given)";
+    case COL_NAME:
+        change.hasName = true;
+        return TakeText(FIELD_CAMERA_NAME, cell, MAX_TEXT_CHARS, &change.name);
+    case COL_PORT:
+        change.hasPort = true;
+        return TakePort(cell, &change.port);
+    default:
+        return "unknown column";
+    }
+}
+
+}  // namespace
+
+bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn)
+{
+    pCells->assign(1, std::string());
+    bool bQuoted = false;
+    bool bWasQuoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        std::string& cell = pCells->back();
+        if (bQuoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (c == '"') {
+                bQuoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == ',') {
+            pCells->push_back(std::string());
+            bWasQuoted = false;
+        } else if (c == '"' && Trim(cell).empty() && !bWasQuoted) {
+            cell.clear();
+            bQuoted = true;
+            bWasQuoted = true;
+        } else {
+            cell += c;
+        }
+    }
+    if (bQuoted) {
+        *pBadColumn = static_cast<int>(pCells->size());
+        return false;
+    }
+    return true;
+}
+
+bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors)
+{
+    pLines->clear();
+    pErrors->clear();
+    std::vector<int> order;
+    for (int c = 0; c < PLAN_COLUMN_COUNT; ++c)
+        order.push_back(c);
+    std::set<std::string> macs;
+    bool bFirst = true;
+    size_t nStart = 0;
+    // Spreadsheets on Windows start UTF-8 files with a byte-order mark.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        nStart = 3;
+    for (int nLine = 1; nStart < text.size(); ++nLine) {
+        size_t nEnd = text.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = text.size();
+        std::string line = text.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (Trim(line).empty() || Trim(line)[0] == '#')
+            continue;
+        auto fail = [&](int nColumn, const std::string& reason) {
+            PlanError error;
+            error.nLine = nLine;
+            error.nColumn = nColumn;
+            // A column the header named wrongly has no name of ours.
+            if (nColumn > 0 && static_cast<size_t>(nColumn) <= order.size() &&
+                order[static_cast<size_t>(nColumn - 1)] >= 0)
+                error.column = PLAN_COLUMNS[order[static_cast<size_t>(nColumn - 1)]];
+            error.reason = reason;
+            pErrors->push_back(error);
+        };
+        std::vector<std::string> cells;
+        int nBadColumn = 0;
+        if (!SplitCsvLine(line, &cells, &nBadColumn)) {
+            fail(nBadColumn, "a quoted cell is not closed");
+            continue;
+        }
+        for (std::string& cell : cells)
+            cell = Trim(cell);
+        if (bFirst && Lower(cells[0]) == "mac") {
+            bFirst = false;
+            order.clear();
+            for (size_t c = 0; c < cells.size(); ++c) {
+                const char* const* pEnd = PLAN_COLUMNS + PLAN_COLUMN_COUNT;
+                const char* const* pFound =
+                    std::find_if(PLAN_COLUMNS, pEnd, [&](const char* psz) { return Lower(cells[c]) == psz; });
+                if (pFound == pEnd) {
+                    order.push_back(-1);
+                    PlanError error{nLine, static_cast<int>(c + 1), cells[c],
+                                    "unknown column; the columns are mac, ip, mask, gateway, mode, name, port"};
+                    pErrors->push_back(error);
+                } else if (std::find(order.begin(), order.end(), int(pFound - PLAN_COLUMNS)) != order.end()) {
+                    order.push_back(-1);
+                    pErrors->push_back(PlanError{nLine, static_cast<int>(c + 1), cells[c], "column named twice"});
+                } else {
+                    order.push_back(static_cast<int>(pFound - PLAN_COLUMNS));
+                }
+            }
+            continue;
+        }
+        bFirst = false;
+        if (cells.size() > order.size()) {
+            fail(0, "has " + std::to_string(cells.size()) + " cells; the plan has " + std::to_string(order.size()) +
+                        " columns");
+            continue;
+        }
+        PlanLine plan;
+        plan.nLine = nLine;
+        bool bHasMac = false;
+        size_t nErrorsBefore = pErrors->size();
+        for (size_t c = 0; c < order.size(); ++c) {
+            const std::string cell = c < cells.size() ? cells[c] : std::string();
+            if (order[c] < 0)
+                continue;
+            if (order[c] == COL_MAC)
+                bHasMac = true;
+            if (cell.empty() && order[c] != COL_MAC)
+                continue;  // empty: unchanged
+            std::string reason = TakeCell(order[c], cell, &plan);
+            if (!reason.empty())
+                fail(static_cast<int>(c + 1), reason);
+        }
+        if (!bHasMac) {
+            fail(0, "the plan has no mac column");
+            continue;
+        }
+        if (pErrors->size() != nErrorsBefore)
+            continue;
+        std::string key(reinterpret_cast<const char*>(plan.mac), 6);
+        if (!macs.insert(key).second) {
+            auto it = std::find(order.begin(), order.end(), int(COL_MAC));
+            fail(static_cast<int>(it - order.begin()) + 1, "this camera is already planned on an earlier line");
+            continue;
+        }
+        pLines->push_back(plan);
+    }
+    if (!pErrors->empty())
+        pLines->clear();
+    return pErrors->empty();
+}
+
+std::string FormatPlanError(const std::string& fileName, const PlanError& error)
+{
+    std::string text = fileName + ", line " + std::to_string(error.nLine);
+    if (error.nColumn > 0)
+        text += ", column " + std::to_string(error.nColumn) + (error.column.empty() ? "" : " (" + error.column + ")");
+    return text + ": " + error.reason;
+}

@@ -1,0 +1,39 @@
+// A plan from a spreadsheet: one camera a line, columns mac, ip, mask,
+// gateway, mode, name, port; an empty cell leaves that setting as it is.
+// The whole plan is read and checked before anything is sent.
+#pragma once
+
+#include "networkchange.h"
+
+#include <string>
+#include <vector>
+
+extern const char* const PLAN_COLUMNS[];
+const int PLAN_COLUMN_COUNT = 7;
+
+struct PlanLine {
+    int nLine = 0;  // 1-based line number in the file
+    unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
+    NetworkChange change;
+};
+
+struct PlanError {
+    int nLine = 0;
+    int nColumn = 0;  // 1-based; 0 when the line as a whole is wrong
+    std::string column;
+    std::string reason;
+};
+
+// Reads the plan text. A first line whose first cell is "mac" is a header
+// that names the columns (any order, mac required); otherwise the columns
+// come in the order above. Blank lines and lines starting with '#' are
+// skipped. Every bad cell gives one error; the lines come back only when
+// there are none.
+bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors);
+
+// "plan.csv, line 4, column 2 (ip): IP Address: ..."
+std::string FormatPlanError(const std::string& fileName, const PlanError& error);
+
+// Splits one CSV line into cells (quotes doubled inside quoted cells); false
+// with the 1-based column of an unterminated quote.
+bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn);

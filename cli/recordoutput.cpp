@@ -1,0 +1,173 @@
+#include "recordoutput.h"
+
+#include "networkchange.h"
+#include "recordtexts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+const char* const CAMERA_FIELDS[] = {"mac", "ip", "mask", "gateway", "wifi", "status", "name", "port"};
+
+namespace {
+
+const char* const ACCESS_POINT_FIELDS[] = {"ssid", "channel", "mode", "encrypt", "mac", "signal"};
+
+std::string CameraNameText(const CameraRecord& record)
+{
+    return std::string(record.cameraName, strnlen(record.cameraName, sizeof(record.cameraName)));
+}
+
+}  // namespace
+
+bool ParseOutputFormat(const std::string& text, OutputFormat* pFormat)
+{
+    if (text == "table" || text == "text")
+        *pFormat = FORMAT_TABLE;
+    else if (text == "csv")
+        *pFormat = FORMAT_CSV;
+    else if (text == "json")
+        *pFormat = FORMAT_JSON;
+    else
+        return false;
+    return true;
+}
+
+std::string CameraFieldText(const CameraRecord& record, int nField)
+{
+    switch (nField) {
+    case 6: return CameraNameText(record);
+    case 7: return std::to_string(record.port1);
+    default: return CameraCellText(record, nField);  // the window's first six cells
+    }
+}
+
+bool ParseSortKey(const std::string& text, CameraSortKey* pKey)
+{
+    static const struct { const char* pszName; CameraSortKey key; } KEYS[] = {
+        {"mac", SORT_MAC}, {"ip", SORT_IP}, {"name", SORT_NAME}, {"status", SORT_STATUS}};
+    for (const auto& entry : KEYS) {
+        if (text == entry.pszName) {
+            *pKey = entry.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key)
+{
+    auto less = [key](const CameraRecord& a, const CameraRecord& b) {
+        switch (key) {
+        case SORT_MAC: return std::memcmp(a.mac, b.mac, 6) < 0;
+        case SORT_IP: return AddressValue(a.ip) < AddressValue(b.ip);
+        case SORT_NAME: return CameraNameText(a) < CameraNameText(b);
+        case SORT_STATUS: return a.currentStatus < b.currentStatus;
+        default: return false;
+        }
+    };
+    std::stable_sort(pCameras->begin(), pCameras->end(), less);
+}
+
+std::string CsvCell(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format)
+{
+    size_t nColumns = table.header.size();
+    if (format == FORMAT_JSON) {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const auto& row : table.rows) {
+            nlohmann::ordered_json object = nlohmann::ordered_json::object();
+            for (size_t c = 0; c < nColumns; ++c) {
+                bool bNumber = c < table.numeric.size() && table.numeric[c];
+                if (bNumber)
+                    object[table.header[c]] = std::stoll(row[c]);
+                else
+                    object[table.header[c]] = row[c];
+            }
+            array.push_back(object);
+        }
+        // Texts from cameras are bytes of their code page: replaced, never refused.
+        out << array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+        return;
+    }
+    // Lines are built into one text and written at once: thousands of
+    // cameras must not cost thousands of stream operations.
+    std::string text;
+    text.reserve((table.rows.size() + 1) * 96);
+    if (format == FORMAT_CSV) {
+        auto line = [&](const std::vector<std::string>& cells) {
+            for (size_t c = 0; c < nColumns; ++c) {
+                if (c > 0)
+                    text += ',';
+                text += CsvCell(cells[c]);
+            }
+            text += '\n';
+        };
+        line(table.header);
+        for (const auto& row : table.rows)
+            line(row);
+        out << text;
+        return;
+    }
+    std::vector<size_t> widths(nColumns, 0);
+    for (size_t c = 0; c < nColumns; ++c) {
+        widths[c] = table.header[c].size();
+        for (const auto& row : table.rows)
+            widths[c] = std::max(widths[c], row[c].size());
+    }
+    auto line = [&](const std::vector<std::string>& cells) {
+        for (size_t c = 0; c < nColumns; ++c) {
+            text += cells[c];
+            if (c + 1 < nColumns)
+                text.append(widths[c] - cells[c].size() + 2, ' ');
+        }
+        text += '\n';
+    };
+    line(table.header);
+    for (const auto& row : table.rows)
+        line(row);
+    out << text;
+}
+
+void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format)
+{
+    TextTable table;
+    table.header.assign(CAMERA_FIELDS, CAMERA_FIELDS + CAMERA_FIELD_COUNT);
+    table.numeric.assign(CAMERA_FIELD_COUNT, false);
+    table.numeric[7] = true;
+    table.rows.reserve(cameras.size());
+    for (const CameraRecord& camera : cameras) {
+        std::vector<std::string> row;
+        for (int f = 0; f < CAMERA_FIELD_COUNT; ++f)
+            row.push_back(CameraFieldText(camera, f));
+        table.rows.push_back(std::move(row));
+    }
+    PrintTable(out, table, format);
+}
+
+void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format)
+{
+    TextTable table;
+    table.header.assign(ACCESS_POINT_FIELDS, ACCESS_POINT_FIELDS + ACCESS_POINT_COLUMNS);
+    table.numeric.assign(ACCESS_POINT_COLUMNS, false);
+    for (const AccessPointRecord& ap : accessPoints) {
+        std::vector<std::string> row;
+        for (int c = 0; c < ACCESS_POINT_COLUMNS; ++c)
+            row.push_back(AccessPointCellText(ap, c));
+        table.rows.push_back(std::move(row));
+    }
+    PrintTable(out, table, format);
+}

@@ -1,0 +1,40 @@
+// Cameras and access points as the command line prints them: an aligned
+// table, CSV with a header line, or one JSON array. The cells are the
+// window's own texts.
+#pragma once
+
+#include "records.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
+
+// "table", "csv", "json" (and "text" as table); false for anything else.
+bool ParseOutputFormat(const std::string& text, OutputFormat* pFormat);
+
+// The fields of a camera, in output order, and their values as texts.
+extern const char* const CAMERA_FIELDS[];
+const int CAMERA_FIELD_COUNT = 8;
+std::string CameraFieldText(const CameraRecord& record, int nField);
+
+enum CameraSortKey { SORT_NONE, SORT_MAC, SORT_IP, SORT_NAME, SORT_STATUS };
+bool ParseSortKey(const std::string& text, CameraSortKey* pKey);
+// Stable: cameras equal under the key keep their discovery order.
+void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key);
+
+void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format);
+void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format);
+
+// Rows of texts under a header, in any of the formats (JSON: one object per
+// row, keyed by the header's names). Numeric columns are JSON numbers.
+struct TextTable {
+    std::vector<std::string> header;
+    std::vector<bool> numeric;
+    std::vector<std::vector<std::string>> rows;
+};
+void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format);
+
+// One CSV cell, quoted when it holds a comma, a quote or a line break.
+std::string CsvCell(const std::string& text);

@@ -1,0 +1,141 @@
+#include "watchtracker.h"
+
+#include "camerasession.h"
+#include "recordoutput.h"
+#include "recordtexts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+const char* WatchEventName(WatchEventKind kind)
+{
+    switch (kind) {
+    case WATCH_APPEARED: return "appeared";
+    case WATCH_CHANGED: return "changed";
+    case WATCH_OFFLINE: return "offline";
+    }
+    return "";
+}
+
+bool CWatchTracker::OnReply(const CameraRecord& record, long long nNowMs, WatchEvent* pEvent)
+{
+    uint64_t key = CameraMacKey(record.mac);
+    auto it = m_cameras.find(key);
+    if (it == m_cameras.end()) {
+        m_cameras.emplace(key, Seen{record, nNowMs, m_nRound, false});
+        pEvent->kind = WATCH_APPEARED;
+        pEvent->camera = record;
+        return true;
+    }
+    Seen& seen = it->second;
+    if (seen.nRound == m_nRound && !seen.bOffline) {
+        seen.nLastMs = nNowMs;
+        return false;
+    }
+    bool bWasOffline = seen.bOffline;
+    std::vector<FieldChange> changes;
+    for (int f = 0; f < CAMERA_FIELD_COUNT; ++f) {
+        std::string before = CameraFieldText(seen.record, f);
+        std::string after = CameraFieldText(record, f);
+        if (before != after)
+            changes.push_back(FieldChange{CAMERA_FIELDS[f], before, after});
+    }
+    seen.record = record;
+    seen.nLastMs = nNowMs;
+    seen.nRound = m_nRound;
+    seen.bOffline = false;
+    if (bWasOffline) {
+        pEvent->kind = WATCH_APPEARED;
+        pEvent->camera = record;
+        return true;
+    }
+    if (changes.empty())
+        return false;
+    pEvent->kind = WATCH_CHANGED;
+    pEvent->camera = record;
+    pEvent->changes = changes;
+    return true;
+}
+
+std::vector<WatchEvent> CWatchTracker::CheckSilent(long long nNowMs)
+{
+    std::vector<WatchEvent> events;
+    for (auto& entry : m_cameras) {
+        Seen& seen = entry.second;
+        if (!seen.bOffline && nNowMs - seen.nLastMs >= m_nOfflineMs) {
+            seen.bOffline = true;
+            WatchEvent event;
+            event.kind = WATCH_OFFLINE;
+            event.camera = seen.record;
+            event.nSilentMs = nNowMs - seen.nLastMs;
+            events.push_back(event);
+        }
+    }
+    std::sort(events.begin(), events.end(), [](const WatchEvent& a, const WatchEvent& b) {
+        return std::memcmp(a.camera.mac, b.camera.mac, 6) < 0;
+    });
+    return events;
+}
+
+namespace {
+
+// A value of a key=value pair, quoted when it holds a blank or a quote.
+std::string PairValue(const std::string& text)
+{
+    if (text.find_first_of(" \t\"") == std::string::npos && !text.empty())
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+std::string WatchEventText(const WatchEvent& event, const std::string& time)
+{
+    std::string line = time + " " + WatchEventName(event.kind) + " " + FormatMacColons(event.camera.mac);
+    switch (event.kind) {
+    case WATCH_APPEARED:
+        for (int f = 1; f < CAMERA_FIELD_COUNT; ++f)
+            line += std::string(" ") + CAMERA_FIELDS[f] + "=" + PairValue(CameraFieldText(event.camera, f));
+        break;
+    case WATCH_CHANGED:
+        for (const FieldChange& change : event.changes)
+            line += " " + change.field + "=" + PairValue(change.from) + "->" + PairValue(change.to);
+        break;
+    case WATCH_OFFLINE:
+        line += " silent_ms=" + std::to_string(event.nSilentMs);
+        break;
+    }
+    return line;
+}
+
+std::string WatchEventJson(const WatchEvent& event, const std::string& time)
+{
+    nlohmann::ordered_json object;
+    object["time"] = time;
+    object["event"] = WatchEventName(event.kind);
+    nlohmann::ordered_json camera;
+    for (int f = 0; f < CAMERA_FIELD_COUNT; ++f) {
+        if (f == 7)
+            camera[CAMERA_FIELDS[f]] = event.camera.port1;
+        else
+            camera[CAMERA_FIELDS[f]] = CameraFieldText(event.camera, f);
+    }
+    object["camera"] = camera;
+    if (event.kind == WATCH_CHANGED) {
+        nlohmann::ordered_json changes = nlohmann::ordered_json::object();
+        for (const FieldChange& change : event.changes)
+            changes[change.field] = {{"from", change.from}, {"to", change.to}};
+        object["changes"] = changes;
+    }
+    if (event.kind == WATCH_OFFLINE)
+        object["silent_ms"] = event.nSilentMs;
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}

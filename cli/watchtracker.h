@@ -1,0 +1,57 @@
+// What `watch` reports: a camera that appears, a camera whose fields change,
+// and a camera silent for the offline time. Fed replies and times only, so
+// it is tested without a clock or a link.
+#pragma once
+
+#include "records.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+enum WatchEventKind { WATCH_APPEARED, WATCH_CHANGED, WATCH_OFFLINE };
+
+struct FieldChange {
+    std::string field;
+    std::string from;
+    std::string to;
+};
+
+struct WatchEvent {
+    WatchEventKind kind = WATCH_APPEARED;
+    CameraRecord camera{};             // the newest record
+    std::vector<FieldChange> changes;  // for WATCH_CHANGED
+    long long nSilentMs = 0;           // for WATCH_OFFLINE
+};
+
+const char* WatchEventName(WatchEventKind kind);  // "appeared", "changed", "offline"
+
+class CWatchTracker {
+public:
+    explicit CWatchTracker(long long nOfflineMs) : m_nOfflineMs(nOfflineMs) {}
+
+    // A new round of discovery begins: each camera counts once per round
+    // (a camera heard at two addresses would otherwise change twice a round).
+    void BeginRound() { ++m_nRound; }
+    // A discovery reply at time nNowMs; an event when it is news.
+    bool OnReply(const CameraRecord& record, long long nNowMs, WatchEvent* pEvent);
+    // Cameras silent for the offline time, once each until heard again.
+    std::vector<WatchEvent> CheckSilent(long long nNowMs);
+
+private:
+    struct Seen {
+        CameraRecord record;
+        long long nLastMs;
+        long long nRound;
+        bool bOffline;
+    };
+    long long m_nOfflineMs;
+    long long m_nRound = 0;
+    std::unordered_map<uint64_t, Seen> m_cameras;
+};
+
+// "appeared 02:4b:00:00:00:0a ip=... name=..." with the time in front.
+std::string WatchEventText(const WatchEvent& event, const std::string& time);
+// One JSON object on one line.
+std::string WatchEventJson(const WatchEvent& event, const std::string& time);

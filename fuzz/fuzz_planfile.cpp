@@ -1,0 +1,44 @@
+// The plan reader of kestrova-cli, fed any bytes: it never reads past the
+// text, every plan it accepts holds only values the shared rules accept, and
+// every refusal names a line.
+#include "planfile.h"
+#include "settingsrules.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    bool bAccepted = ReadPlan(text, &lines, &errors);
+    if (bAccepted != errors.empty() || (!bAccepted && !lines.empty()))
+        std::abort();
+    int nLines = 1;
+    for (char c : text)
+        nLines += c == '\n' ? 1 : 0;
+    for (const PlanError& error : errors) {
+        if (error.nLine < 1 || error.nLine > nLines || error.nColumn < 0 || error.reason.empty())
+            std::abort();
+        (void)FormatPlanError("plan.csv", error);
+    }
+    int nPrevious = 0;
+    for (const PlanLine& line : lines) {
+        const NetworkChange& c = line.change;
+        if (line.nLine <= nPrevious || line.nLine > nLines)
+            std::abort();
+        nPrevious = line.nLine;
+        if (c.hasPort && (c.port < 1 || c.port > 65535))
+            std::abort();
+        if (c.hasMask && !CheckNetMask(FIELD_NET_MASK, c.mask).empty())
+            std::abort();
+        if (c.hasName && c.name.size() > static_cast<size_t>(MAX_TEXT_CHARS))
+            std::abort();
+        if (c.addressMode < 0 || c.addressMode > 3)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,115 @@
+#!/bin/sh
+# Benchmarks of kestrova-cli natively, on a private segment against the
+# simulator, each beside its anchor in the same run:
+#   1. list of 10,000 cameras beside a plain libpcap loop over the same burst
+#      (bench/clilistbench.cpp): nothing lost, output complete soon after the
+#      last reply, receive rate against the plain loop's;
+#   2. assign --apply of 1,000 cameras with verification, beside a list of the
+#      same cameras: all verified, and how long it took;
+#   3. watch of 5,000 cameras at a 2 s interval: the share of one core it
+#      uses, beside the simulator's share in the same window.
+#   scripts/bench-cli.sh [ROUNDS] [WATCH_SECONDS]     (defaults 3 and 30)
+# Needs root. Builds what it runs in build/native (KESTROVA_BENCH_NATIVE names
+# another tree). Ends with PASS/MISS lines and exit code 1 on a miss.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+rounds="${1:-3}"
+watch_s="${2:-30}"
+native="${KESTROVA_BENCH_NATIVE:-$root/build/native}"
+[ "$(id -u)" = 0 ] || { echo "bench-cli: needs root" >&2; exit 1; }
+
+[ -f "$native/CMakeCache.txt" ] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$native" >/dev/null
+cmake --build "$native" --target camsim kestrova-cli cli_list_bench -j2 >/dev/null
+camsim="$native/camsim/camsim"
+cli="$native/bin/kestrova-cli"
+
+id="bc$$"
+work=$(mktemp -d /tmp/kestrova-bench-cli.XXXXXX)
+sim_pid=""
+watch_pid=""
+cleanup() {
+    status=$?
+    trap - EXIT INT TERM
+    for pid in $watch_pid $sim_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+    "$root/scripts/segment.sh" down "$id" || true
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+"$root/scripts/segment.sh" up "$id"
+
+start_sim() {  # count
+    if [ -n "$sim_pid" ]; then kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; fi
+    rm -f "$work/ready"
+    ip netns exec "kc-$id" "$camsim" --iface "kv1-$id" --count "$1" --ready "$work/ready" \
+        --log "$work/sim.log" >/dev/null &
+    sim_pid=$!
+    n=0
+    while [ ! -s "$work/ready" ]; do
+        n=$((n + 1)); [ "$n" -lt 300 ] || { echo "simulator not ready" >&2; exit 1; }
+        sleep 0.1
+    done
+}
+ms_now() { echo $(( $(date +%s%N) / 1000000 )); }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+verdicts=""
+verdict() {  # PASS|MISS text
+    verdicts="$verdicts$1 $2
+"
+}
+
+echo "== 1. list of 10000 cameras, $rounds rounds (uptime: $(cut -d' ' -f1-3 /proc/loadavg))"
+start_sim 10000
+ip netns exec "kh-$id" "$native/bench/cli_list_bench" "kv0-$id" 10000 "$rounds" | tee "$work/list.txt"
+worst_lost=$(awk '$1 == "kestrova-cli" && $4 > m { m = $4 } END { print m + 0 }' "$work/list.txt")
+worst_after=$(awk '$1 == "kestrova-cli" && $7 > m { m = $7 } END { print m + 0 }' "$work/list.txt")
+bad_lines=$(awk '$1 == "kestrova-cli" && $8 != 10001 { n++ } END { print n + 0 }' "$work/list.txt")
+worst_ratio=$(awk '$1 == "ratio" && (m == "" || $3 < m) { m = $3 } END { print m }' "$work/list.txt")
+[ "$worst_lost" = 0 ] && [ "$bad_lines" = 0 ] && verdict PASS "list: nothing lost, every camera in the output" \
+    || verdict MISS "list: lost $worst_lost, rounds with incomplete output $bad_lines"
+awk -v a="$worst_after" 'BEGIN { exit !(a <= 50) }' && verdict PASS "list: output complete ${worst_after} ms after the last reply (<= 50)" \
+    || verdict MISS "list: output complete ${worst_after} ms after the last reply (> 50)"
+awk -v r="$worst_ratio" 'BEGIN { exit !(r >= 0.8) }' && verdict PASS "list: receive rate ${worst_ratio}x the plain loop's (>= 0.8)" \
+    || verdict MISS "list: receive rate ${worst_ratio}x the plain loop's (< 0.8)"
+
+echo "== 2. assign --apply of 1000 cameras with verification"
+start_sim 1000
+t0=$(ms_now)
+ip netns exec "kh-$id" "$cli" list -i "kv0-$id" --wait 5000 --expect 1000 >/dev/null 2>"$work/list.err"
+t1=$(ms_now)
+echo "anchor: list of the same 1000 cameras: $((t1 - t0)) ms ($(cat "$work/list.err"))"
+t0=$(ms_now)
+ip netns exec "kh-$id" "$cli" assign -i "kv0-$id" --range 10.200.0.1-10.200.15.254 --mask 255.255.0.0 \
+    --gateway 10.200.0.1 --apply --wait 1000 --timeout 10 >"$work/assign.out" 2>/dev/null || true
+t1=$(ms_now)
+verified=$(grep -c '  verified$' "$work/assign.out" || true)
+echo "assign --apply: $verified of 1000 verified, $((t1 - t0)) ms in all (1000 ms of it the discovery's --wait)"
+[ "$verified" = 1000 ] && [ $((t1 - t0)) -le 10000 ] && verdict PASS "assign: 1000 verified in $((t1 - t0)) ms (<= 10000)" \
+    || verdict MISS "assign: $verified verified in $((t1 - t0)) ms"
+
+echo "== 3. watch of 5000 cameras at a 2 s interval, measured over ${watch_s} s"
+start_sim 5000
+ip netns exec "kh-$id" "$cli" watch -i "kv0-$id" --interval 2 >"$work/watch.out" 2>&1 &
+watch_pid=$!
+n=0
+while [ "$(grep -c ' appeared ' "$work/watch.out" || true)" -lt 5000 ]; do
+    n=$((n + 1)); [ "$n" -lt 600 ] || { echo "watch: cameras did not appear" >&2; exit 1; }
+    sleep 0.1
+done
+hz=$(getconf CLK_TCK)
+w0=$(cpu_ticks "$watch_pid"); s0=$(cpu_ticks "$sim_pid"); t0=$(ms_now)
+sleep "$watch_s"
+w1=$(cpu_ticks "$watch_pid"); s1=$(cpu_ticks "$sim_pid"); t1=$(ms_now)
+watch_pct=$(awk -v d=$((w1 - w0)) -v hz="$hz" -v ms=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * d / hz / (ms / 1000) }')
+sim_pct=$(awk -v d=$((s1 - s0)) -v hz="$hz" -v ms=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * d / hz / (ms / 1000) }')
+events=$(grep -vc ' appeared ' "$work/watch.out" || true)
+echo "watch: ${watch_pct}% of one core; simulator answering the same discoveries: ${sim_pct}%; events after the first round: $events"
+awk -v p="$watch_pct" 'BEGIN { exit !(p < 5) }' && verdict PASS "watch: ${watch_pct}% of one core (< 5)" \
+    || verdict MISS "watch: ${watch_pct}% of one core (>= 5)"
+kill -INT "$watch_pid"; wait "$watch_pid" 2>/dev/null || true; watch_pid=""
+
+echo "== verdicts"
+printf '%s' "$verdicts"
+case "$verdicts" in *MISS*) exit 1 ;; esac

@@ -1,0 +1,115 @@
+#include "fakesegment.h"
+
+#include "recordtexts.h"
+#include "segmentgenerator.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+class CFakeLink : public ILink {
+public:
+    explicit CFakeLink(CFakeSegment& segment) : m_segment(segment) {}
+
+    bool Send(unsigned char* pFrame, int nLength) override
+    {
+        std::memcpy(pFrame + 6, FAKE_ADAPTER_MAC, 6);
+        m_segment.m_sent.emplace_back(pFrame, pFrame + nLength);
+        FrameResult result;
+        m_segment.m_simulator.HandleFrame(nLength, pFrame, &result);
+        for (const Frame& reply : result.replies)
+            m_segment.m_waiting.push_back(reply);
+        return true;
+    }
+
+    bool Receive(int nTimeoutMs, const FrameHandler& handler) override
+    {
+        if (m_segment.m_waiting.empty()) {
+            // Nothing on the wire: the wait runs out as it would on an adapter.
+            std::this_thread::sleep_for(std::chrono::milliseconds(nTimeoutMs));
+            return true;
+        }
+        while (!m_segment.m_waiting.empty()) {
+            std::vector<unsigned char> frame = m_segment.m_waiting.front();
+            m_segment.m_waiting.pop_front();
+            // The kernel filter passes only the protocol's frames.
+            if (frame.size() >= 14 && frame[12] == FRAME_TYPE_0 && frame[13] == FRAME_TYPE_1)
+                handler(static_cast<int>(frame.size()), frame.data());
+        }
+        return true;
+    }
+
+private:
+    CFakeSegment& m_segment;
+};
+
+int CFakeSegment::SentWithOpcode(unsigned char opcode) const
+{
+    int n = 0;
+    for (const auto& frame : m_sent)
+        n += frame.size() > OPCODE_OFFSET && frame[OPCODE_OFFSET] == opcode ? 1 : 0;
+    return n;
+}
+
+std::unique_ptr<ILink> CFakeSegment::OpenLink()
+{
+    return std::unique_ptr<ILink>(new CFakeLink(*this));
+}
+
+FakeRun::FakeRun(CFakeSegment& s, int nAdapters) : segment(s)
+{
+    for (int i = 0; i < nAdapters; ++i) {
+        AdapterInfo adapter;
+        adapter.name = "fake" + std::to_string(i);
+        adapter.device = adapter.name;
+        std::memcpy(adapter.mac, FAKE_ADAPTER_MAC, 6);
+        adapter.mac[5] = static_cast<unsigned char>(adapter.mac[5] + i);
+        adapter.hasMac = true;
+        adapters.push_back(adapter);
+    }
+    env.listAdapters = [this](std::string*) { return adapters; };
+    env.openLink = [this](const AdapterInfo&, std::string*) { return segment.OpenLink(); };
+    env.getEnv = [this](const char* pszName, bool* pSet) {
+        auto it = environment.find(pszName);
+        *pSet = it != environment.end();
+        return *pSet ? it->second : std::string();
+    };
+    env.promptHidden = nullptr;
+    env.pOut = &out;
+    env.pErr = &err;
+    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
+    std::memcpy(env.nameServer, dns, 4);
+    // Short rounds keep the tests quick; the outcome does not depend on them.
+    env.nVerifyRoundMs = 50;
+}
+
+int FakeRun::Run(const std::vector<std::string>& args)
+{
+    out.str("");
+    err.str("");
+    std::vector<const char*> argv = {"kestrova-cli"};
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
+    return RunCli(static_cast<int>(argv.size()), argv.data(), env);
+}
+
+SimSegment TestSegment(int nCount, uint64_t seed)
+{
+    SimSegment segment;
+    GenerateSegment(nCount, seed, &segment);
+    return segment;
+}
+
+std::string MacText(const unsigned char* pMac)
+{
+    return FormatMacColons(pMac);
+}
+
+std::string CaseName(const char* pszDescription)
+{
+    std::string name = pszDescription;
+    for (char& c : name)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}

@@ -1,0 +1,52 @@
+// A link over an in-memory segment of simulated cameras: what is sent goes
+// to the simulator, its replies come back through Receive. The command
+// line runs against it exactly as against a real adapter.
+#pragma once
+
+#include "camerasimulator.h"
+#include "cliapp.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+const unsigned char FAKE_ADAPTER_MAC[6] = {0x52, 0x54, 0x00, 0xAB, 0xCD, 0xEF};
+
+class CFakeSegment {
+public:
+    CFakeSegment(const SimSegment& segment, const SimBehaviour& behaviour) : m_simulator(segment, behaviour) {}
+
+    CCameraSimulator& Simulator() { return m_simulator; }
+    // Every frame the program sent, in order, as it left the adapter.
+    const std::vector<std::vector<unsigned char>>& Sent() const { return m_sent; }
+    int SentWithOpcode(unsigned char opcode) const;
+
+    std::unique_ptr<ILink> OpenLink();
+
+private:
+    friend class CFakeLink;
+    CCameraSimulator m_simulator;
+    std::vector<std::vector<unsigned char>> m_sent;
+    std::deque<std::vector<unsigned char>> m_waiting;
+};
+
+// The command line's environment over a fake segment, its output captured.
+struct FakeRun {
+    explicit FakeRun(CFakeSegment& segment, int nAdapters = 1);
+    int Run(const std::vector<std::string>& args);
+
+    CFakeSegment& segment;
+    CliEnvironment env;
+    std::ostringstream out;
+    std::ostringstream err;
+    std::map<std::string, std::string> environment;
+    std::vector<AdapterInfo> adapters;
+};
+
+SimSegment TestSegment(int nCount, uint64_t seed = 3);
+std::string MacText(const unsigned char* pMac);
+// A case's description as a test name: letters and digits, the rest '_'.
+std::string CaseName(const char* pszDescription);

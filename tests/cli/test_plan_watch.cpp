@@ -1,0 +1,135 @@
+// The plan reader and the watch tracker, on their own.
+#include "planfile.h"
+#include "recordtexts.h"
+#include "watchtracker.h"
+
+#include "segmentgenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(PlanFile, ReadsHeaderOrderQuotesEmptyCellsAndComments)
+{
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    ASSERT_TRUE(ReadPlan("\xEF\xBB\xBF" "MAC,Name,Port,IP\r\n"
+                         "# site A\r\n"
+                         "\r\n"
+                         "02:4b:00:00:00:01,\"Door \"\"A\"\", west\",81,10.0.0.5\r\n"
+                         "02-4B-00-00-00-02,,,\r\n",
+                         &lines, &errors))
+        << (errors.empty() ? "" : FormatPlanError("p", errors[0]));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].nLine, 4);
+    EXPECT_EQ(FormatMacColons(lines[0].mac), "02:4B:00:00:00:01");
+    EXPECT_EQ(lines[0].change.name, "Door \"A\", west");
+    EXPECT_EQ(lines[0].change.port, 81);
+    EXPECT_TRUE(lines[0].change.hasIp);
+    EXPECT_FALSE(lines[0].change.hasMask);
+    EXPECT_FALSE(lines[1].change.hasIp || lines[1].change.hasName || lines[1].change.hasPort);
+    EXPECT_EQ(lines[1].change.addressMode, 0);
+}
+
+struct PlanErrorCase {
+    const char* pszText;
+    int nLine;
+    int nColumn;
+    const char* pszReason;
+};
+
+class PlanErrors : public ::testing::TestWithParam<PlanErrorCase> {};
+
+TEST_P(PlanErrors, NameLineColumnAndReason)
+{
+    const PlanErrorCase& c = GetParam();
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    EXPECT_FALSE(ReadPlan(c.pszText, &lines, &errors));
+    EXPECT_TRUE(lines.empty());
+    ASSERT_FALSE(errors.empty());
+    // One of the errors names the case's line, column and reason.
+    bool bNamed = false;
+    std::string all;
+    for (const PlanError& error : errors) {
+        all += FormatPlanError("p", error) + "\n";
+        bNamed = bNamed || (error.nLine == c.nLine && error.nColumn == c.nColumn &&
+                            error.reason.find(c.pszReason) != std::string::npos);
+    }
+    EXPECT_TRUE(bNamed) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plan, PlanErrors,
+    ::testing::Values(PlanErrorCase{"02:4b:00:00:00:01,10.0.0.1\nxx,10.0.0.2\n", 2, 1, "MAC address"},
+                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,0\n", 1, 7, "Port1"},
+                      PlanErrorCase{"02:4b:00:00:00:01,,,,,\"unterminated\n", 1, 6, "not closed"},
+                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,,extra\n", 1, 0, "8 cells"},
+                      PlanErrorCase{"mac,ip,colour\n", 1, 3, "unknown column"},
+                      PlanErrorCase{"mac,colour\n02:4b:00:00:00:01,\"open\n", 2, 2, "not closed"},
+                      PlanErrorCase{"ip,name\n", 1, 1, "MAC address"},
+                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,\n02:4B:00:00:00:01,,,,,,\n", 2, 1, "already planned"},
+                      PlanErrorCase{"02:4b:00:00:00:01,,,,,abcdefghijklmnopqrstuvwxyz0123456789,\n", 1, 6,
+                                    "Camera Name"}));
+
+CameraRecord Camera(int i)
+{
+    SimSegment segment;
+    GenerateSegment(3, 21, &segment);
+    return segment.cameras[static_cast<size_t>(i)].record;
+}
+
+TEST(WatchTracker, ReportsAppearChangeAndSilenceOnceEach)
+{
+    CWatchTracker tracker(3000);
+    WatchEvent event;
+    tracker.BeginRound();
+    ASSERT_TRUE(tracker.OnReply(Camera(0), 0, &event));
+    EXPECT_EQ(event.kind, WATCH_APPEARED);
+    ASSERT_TRUE(tracker.OnReply(Camera(1), 10, &event));
+
+    // The same values again: nothing to say.
+    tracker.BeginRound();
+    EXPECT_FALSE(tracker.OnReply(Camera(0), 1000, &event));
+    CameraRecord moved = Camera(1);
+    moved.ip[3] ^= 0x80;
+    moved.port1 = 8123;
+    ASSERT_TRUE(tracker.OnReply(moved, 1000, &event));
+    EXPECT_EQ(event.kind, WATCH_CHANGED);
+    ASSERT_EQ(event.changes.size(), 2u);
+    EXPECT_EQ(event.changes[0].field, "ip");
+    EXPECT_EQ(event.changes[1].field, "port");
+    EXPECT_EQ(event.changes[1].to, "8123");
+    // A second address in the same round is not a change back and forth.
+    EXPECT_FALSE(tracker.OnReply(Camera(1), 1001, &event));
+
+    EXPECT_TRUE(tracker.CheckSilent(3999).empty());
+    tracker.BeginRound();
+    EXPECT_FALSE(tracker.OnReply(Camera(0), 3500, &event));
+    std::vector<WatchEvent> silent = tracker.CheckSilent(4001);
+    ASSERT_EQ(silent.size(), 1u);
+    EXPECT_EQ(silent[0].kind, WATCH_OFFLINE);
+    EXPECT_EQ(std::memcmp(silent[0].camera.mac, moved.mac, 6), 0);
+    EXPECT_TRUE(tracker.CheckSilent(9000).size() == 1u);  // camera 0 now, camera 1 not again
+
+    tracker.BeginRound();
+    ASSERT_TRUE(tracker.OnReply(moved, 9500, &event));
+    EXPECT_EQ(event.kind, WATCH_APPEARED);
+}
+
+TEST(WatchTracker, LinesAndJsonNameTheEvent)
+{
+    WatchEvent event;
+    event.kind = WATCH_CHANGED;
+    event.camera = Camera(2);
+    event.changes.push_back(FieldChange{"name", "Old name", "New"});
+    std::string line = WatchEventText(event, "T");
+    EXPECT_EQ(line, "T changed " + FormatMacColons(event.camera.mac) + " name=\"Old name\"->New");
+    std::string json = WatchEventJson(event, "T");
+    EXPECT_NE(json.find("\"event\":\"changed\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"changes\":{\"name\":{\"from\":\"Old name\",\"to\":\"New\"}}"), std::string::npos) << json;
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// set: the request is the window's, values are checked by the shared rules,
+// and the camera is asked again until it shows the new values.
+#include "fakesegment.h"
+
+#include "cameraframes.h"
+#include "recordtexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// The record "&Apply" sends: the form as a click on the camera fills it,
+// with the fields the user typed over.
+struct WindowForm {
+    unsigned char ip[4], mask[4], gateway[4];
+    int port1, port2;
+    std::string name, user, password;
+    int interfaceType, addressMode;
+};
+
+WindowForm FormOfClick(const CameraRecord& camera)
+{
+    WindowForm form;
+    std::memcpy(form.ip, camera.ip, 4);
+    std::memcpy(form.mask, camera.netMask, 4);
+    std::memcpy(form.gateway, camera.gateway, 4);
+    form.port1 = camera.port1;
+    form.port2 = camera.port2;
+    form.name = camera.cameraName;
+    // The click leaves the PPPoE fields as the user typed them.
+    form.user = camera.userName;
+    form.password = camera.password;
+    int s = camera.currentStatus;
+    form.interfaceType = (s == 3 || s == 4 || s == 6) ? INTERFACE_WIRELESS : INTERFACE_ETHERNET;
+    form.addressMode = (s == 1 || s == 3) ? ADDRESS_MANUAL : (s == 2 || s == 4) ? ADDRESS_DHCP : ADDRESS_PPPOE;
+    return form;
+}
+
+std::vector<unsigned char> WindowApplyFrame(const CameraRecord& camera, const WindowForm& form)
+{
+    CameraRecord r;
+    std::memset(&r, 0, sizeof(r));
+    std::memcpy(r.mac, camera.mac, sizeof(r.mac));
+    r.wifiCapability = camera.wifiCapability;
+    std::memcpy(r.ip, form.ip, 4);
+    std::memcpy(r.netMask, form.mask, 4);
+    std::memcpy(r.gateway, form.gateway, 4);
+    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
+    std::memcpy(r.dns1, dns, 4);
+    std::memcpy(r.dns2, dns, 4);
+    std::memcpy(r.dns3, dns, 4);
+    r.port1 = form.port1;
+    r.port2 = form.port2;
+    std::strncpy(r.cameraName, form.name.c_str(), TEXT_FIELD_SIZE - 1);
+    std::strncpy(r.userName, form.user.c_str(), TEXT_FIELD_SIZE - 1);
+    std::strncpy(r.password, form.password.c_str(), TEXT_FIELD_SIZE - 1);
+    r.interfaceType = form.interfaceType;
+    r.addressMode = form.addressMode;
+    CNetworkPacket packet;
+    BuildSetNetworkRequest(packet, r);
+    std::memcpy(packet.GetSourceAddress(), FAKE_ADAPTER_MAC, 6);
+    return std::vector<unsigned char>(packet.GetData(), packet.GetData() + packet.GetLength());
+}
+
+std::vector<unsigned char> LastSetFrame(const CFakeSegment& segment)
+{
+    for (auto it = segment.Sent().rbegin(); it != segment.Sent().rend(); ++it) {
+        if (it->size() == SCAN_PACKET_SIZE && IsSetNetworkOpcode((*it)[OPCODE_OFFSET]))
+            return *it;
+    }
+    return {};
+}
+
+struct SameFrameCase {
+    const char* pszName;
+    int nCamera;  // statuses rotate, so these cover every mode
+    std::vector<std::string> args;
+    void (*edit)(WindowForm*);
+};
+
+class SameFrameAsTheWindow : public ::testing::TestWithParam<SameFrameCase> {};
+
+TEST_P(SameFrameAsTheWindow, ForTheSameValues)
+{
+    const SameFrameCase& c = GetParam();
+    SimSegment cameras = TestSegment(8);
+    const CameraRecord camera = cameras.cameras[static_cast<size_t>(c.nCamera)].record;
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    run.environment["KESTROVA_PPPOE_PASSWORD"] = "pw-from-env";
+    std::vector<std::string> args = {"set", FormatMacColons(camera.mac), "--wait", "200", "--no-verify"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_EQ(run.Run(args), 0) << c.pszName << ": " << run.err.str();
+
+    WindowForm form = FormOfClick(camera);
+    c.edit(&form);
+    EXPECT_EQ(LastSetFrame(segment), WindowApplyFrame(camera, form)) << c.pszName;
+    EXPECT_EQ(run.out.str(), FormatMacColons(camera.mac) + "  " + FormatIPv4(form.ip) + "  sent\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Set, SameFrameAsTheWindow,
+    ::testing::Values(
+        SameFrameCase{"address", 0, {"--ip", "192.168.5.20", "--mask", "255.255.255.0", "--gateway", "192.168.5.1"},
+                      [](WindowForm* f) {
+                          const unsigned char ip[4] = {192, 168, 5, 20}, mask[4] = {255, 255, 255, 0},
+                                              gw[4] = {192, 168, 5, 1};
+                          std::memcpy(f->ip, ip, 4);
+                          std::memcpy(f->mask, mask, 4);
+                          std::memcpy(f->gateway, gw, 4);
+                      }},
+        SameFrameCase{"name and port", 1, {"--name", "Gate 7", "--port", "8088"},
+                      [](WindowForm* f) {
+                          f->name = "Gate 7";
+                          f->port1 = 8088;
+                      }},
+        SameFrameCase{"dhcp", 2, {"--dhcp"}, [](WindowForm* f) { f->addressMode = ADDRESS_DHCP; }},
+        SameFrameCase{"static", 3, {"--static"}, [](WindowForm* f) { f->addressMode = ADDRESS_MANUAL; }},
+        SameFrameCase{"pppoe", 4, {"--pppoe", "--pppoe-user", "dialer"},
+                      [](WindowForm* f) {
+                          f->addressMode = ADDRESS_PPPOE;
+                          f->user = "dialer";
+                          f->password = "pw-from-env";
+                      }},
+        SameFrameCase{"nothing changed", 5, {}, [](WindowForm*) {}}),
+    [](const ::testing::TestParamInfo<SameFrameCase>& info) { return CaseName(info.param.pszName); });
+
+struct OutcomeCase {
+    const char* pszName;
+    bool bIgnore;
+    bool bPartial;
+    int nRestartMs;
+    const char* pszTimeout;
+    const char* pszOutcome;
+    int nExit;
+};
+
+class VerificationOutcomes : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(VerificationOutcomes, FollowWhatTheCameraReportsAfterwards)
+{
+    const OutcomeCase& c = GetParam();
+    SimSegment cameras = TestSegment(4);
+    const CameraRecord camera = cameras.cameras[1].record;
+    SimBehaviour behaviour;
+    behaviour.quirks.nRestartMs = c.nRestartMs;
+    if (c.bIgnore)
+        behaviour.quirks.ignoreSets.insert(MacKey(camera.mac));
+    if (c.bPartial)
+        behaviour.quirks.partialSets.insert(MacKey(camera.mac));
+    CFakeSegment segment(cameras, behaviour);
+    FakeRun run(segment);
+    int status = run.Run({"set", FormatMacColons(camera.mac), "--ip", "172.20.1.9", "--name", "Checked",
+                          "--timeout", c.pszTimeout, "--wait", "200"});
+    EXPECT_EQ(status, c.nExit) << c.pszName << ": " << run.err.str();
+    std::string expected = FormatMacColons(camera.mac) + "  172.20.1.9  " + c.pszOutcome;
+    EXPECT_EQ(run.out.str().substr(0, expected.size()), expected) << run.out.str();
+    if (std::string(c.pszOutcome) == "not applied") {
+        EXPECT_NE(run.out.str().find("wanted"), std::string::npos) << run.out.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Set, VerificationOutcomes,
+    ::testing::Values(OutcomeCase{"applied", false, false, 0, "20", "verified", 0},
+                      OutcomeCase{"after a restart", false, false, 300, "20", "verified", 0},
+                      OutcomeCase{"ignored", true, false, 0, "0.5", "not applied", 3},
+                      OutcomeCase{"name not taken", false, true, 0, "0.5", "not applied", 3},
+                      OutcomeCase{"restart longer than the wait", false, false, 60000, "0.5", "no answer", 3}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& info) { return CaseName(info.param.pszName); });
+
+struct BadValueCase {
+    std::vector<std::string> args;
+    const char* pszMessage;
+};
+
+class BadValues : public ::testing::TestWithParam<BadValueCase> {};
+
+TEST_P(BadValues, GetOneLineAndExitTwoWithNothingSent)
+{
+    const BadValueCase& c = GetParam();
+    SimSegment cameras = TestSegment(2);
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    std::vector<std::string> args = {"set", FormatMacColons(cameras.cameras[0].record.mac), "--wait", "100"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run.Run(args), 2);
+    const std::string err = run.err.str();
+    EXPECT_NE(err.find(c.pszMessage), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(segment.SentWithOpcode(OP_DISCOVER) + int(LastSetFrame(segment).size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Set, BadValues,
+    ::testing::Values(BadValueCase{{"--ip", "10.0.0.256"}, "IP Address: each of the four numbers must be 0 to 255"},
+                      BadValueCase{{"--ip", "10.0.0"}, "IP Address"},
+                      BadValueCase{{"--mask", "255.0.255.0"}, "Net Mask"},
+                      BadValueCase{{"--gateway", "1.2.3.4.5"}, "Gateway"},
+                      BadValueCase{{"--port", "0"}, "Port1"},
+                      BadValueCase{{"--port", "65536"}, "Port1"},
+                      BadValueCase{{"--name", std::string(33, 'n')}, "Camera Name"},
+                      BadValueCase{{"--pppoe-user", std::string(40, 'u')}, "User Name"}));
+
+TEST(BadValues, AMacThatIsNoMacIsRefusedBeforeAnythingIsSent)
+{
+    CFakeSegment segment(TestSegment(2), SimBehaviour());
+    FakeRun run(segment);
+    EXPECT_EQ(run.Run({"set", "02:4b:zz:00:00:01", "--name", "x"}), 2);
+    EXPECT_NE(run.err.str().find("not a MAC address"), std::string::npos);
+    EXPECT_TRUE(segment.Sent().empty());
+}
+
+}  // namespace
