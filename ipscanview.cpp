@@ -140,7 +140,7 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         T::Notify(IDC_AP_LIST, NM_CLICK, &CIPScanView::OnAccessPointClick),
         T::Command(IDC_SHOW_CAMERA, BN_CLICKED, &CIPScanView::OnShowCamera),
         T::Command(IDC_APPLY, BN_CLICKED, &CIPScanView::OnApply),
-        T::Message(WM_SCAN_CHANGED, &CIPScanView::OnScanChanged),
+        T::Message(WM_LISTS_CHANGED, &CIPScanView::OnListsChanged),
         T::Notify(IDC_CAMERA_LIST, LVN_DELETEALLITEMS, &CIPScanView::OnDeleteAllRows),
         T::Notify(IDC_AP_LIST, LVN_DELETEALLITEMS, &CIPScanView::OnDeleteAllRows),
         // Enter (with no push button focused) and Escape do nothing here.
@@ -322,12 +322,11 @@ void CIPScanView::CheckRadio(int nId)
             if (group.pIds[i] != nId)
                 continue;
             for (int k = 0; k < group.nCount; ++k)
-                ::SendMessageA(GetDlgItem(group.pIds[k]), BM_SETCHECK,
-                               group.pIds[k] == nId ? BST_CHECKED : BST_UNCHECKED, 0);
+                CButton(GetDlgItem(group.pIds[k])).SetCheck(group.pIds[k] == nId ? BST_CHECKED : BST_UNCHECKED);
             return;
         }
     }
-    ::SendMessageA(GetDlgItem(nId), BM_SETCHECK, BST_CHECKED, 0);
+    CButton(GetDlgItem(nId)).SetCheck(BST_CHECKED);
 }
 
 int CIPScanView::SelectedRow(int nListId) const
@@ -438,11 +437,11 @@ void CIPScanView::PostChange()
 {
     if (m_bChangePosted.exchange(true))
         return;  // a notification is on its way, or a pass is running
-    if (!::PostMessageA(m_hWnd, WM_SCAN_CHANGED, 0, 0))
+    if (!::PostMessageA(m_hWnd, WM_LISTS_CHANGED, 0, 0))
         m_bChangePosted = false;
 }
 
-LRESULT CIPScanView::OnScanChanged(UINT, WPARAM, LPARAM, BOOL&)
+LRESULT CIPScanView::OnListsChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
     // The posted flag stays set while the pass runs, so the worker's news
     // waits for the next pass, posted behind whatever came in meanwhile
@@ -485,21 +484,20 @@ void CIPScanView::FlushFrameLog()
         if (m_logLines.size() > static_cast<size_t>(FRAME_LOG_LIMIT))
             m_logLines.pop_front();
     }
-    HWND hLog = GetDlgItem(IDC_FRAME_LOG);
-    int nExcess = static_cast<int>(::SendMessageA(hLog, LB_GETCOUNT, 0, 0)) + static_cast<int>(lines.size()) -
-                  FRAME_LOG_LIMIT;
+    CListBox log(GetDlgItem(IDC_FRAME_LOG));
+    int nExcess = log.GetCount() + static_cast<int>(lines.size()) - FRAME_LOG_LIMIT;
     if (nExcess > FRAME_LOG_REFILL_THRESHOLD) {
         // Taking the oldest line out costs several times what adding one
         // does: past this many, filling the box afresh is cheaper.
-        ::SendMessageA(hLog, LB_RESETCONTENT, 0, 0);
+        log.ResetContent();
         for (const std::string& line : m_logLines)
-            ::SendMessageA(hLog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            log.AddString(line.c_str());
         return;
     }
     for (const std::string& line : lines)
-        ::SendMessageA(hLog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        log.AddString(line.c_str());
     for (int i = 0; i < nExcess; ++i)
-        ::SendMessageA(hLog, LB_DELETESTRING, 0, 0);
+        log.DeleteString(0);
 }
 
 namespace {
@@ -526,7 +524,7 @@ int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nC
         return nRows;
     // Redrawn after every cell, a row costs many times more; the list is
     // redrawn once per pass instead.
-    ::SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
+    list.SetRedraw(FALSE);
     Record record;
     while (nRows < nRecords && records.GetAt(nRows, &record)) {
         list.InsertItem(nRows, cellText(record, 0).c_str());
@@ -538,8 +536,8 @@ int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nC
         if (now.QuadPart >= nDeadline)
             break;
     }
-    ::SendMessageA(hList, WM_SETREDRAW, TRUE, 0);
-    ::InvalidateRect(hList, nullptr, FALSE);
+    list.SetRedraw(TRUE);
+    list.Invalidate(FALSE);
     return nRows;
 }
 
@@ -577,7 +575,7 @@ BOOL CIPScanView::PreTranslateMessage(MSG* pMsg)
         HWND hChild = hFocus;
         while (::GetParent(hChild) != m_hWnd)
             hChild = ::GetParent(hChild);
-        if (::SendMessageA(hChild, WM_FORWARDMSG, 0, reinterpret_cast<LPARAM>(pMsg)) != 0)
+        if (CWindow(hChild).SendMessage(WM_FORWARDMSG, 0, reinterpret_cast<LPARAM>(pMsg)) != 0)
             return TRUE;
     }
     return ::IsDialogMessageA(m_hWnd, pMsg);

@@ -26,7 +26,7 @@
 const UINT WM_FORWARDMSG = 0x037F;
 
 // Posted by the worker when a list or the frame log has something new.
-const UINT WM_SCAN_CHANGED = WM_APP + 1;
+const UINT WM_LISTS_CHANGED = WM_APP + 1;
 
 const COLORREF CLR_FIELD_GREY = 0xC8C8C8;
 const COLORREF CLR_FIELD_BLACK = 0;
@@ -90,7 +90,7 @@ protected:
     LRESULT OnAccessPointClick(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowCamera(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnApply(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnScanChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnListsChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnIgnoredCommand(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDeleteAllRows(UINT, WPARAM, LPARAM, BOOL&);
 

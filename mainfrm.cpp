@@ -7,8 +7,9 @@
 
 #include <commctrl.h>
 
-CMainFrame::CMainFrame() : m_bToolBarVisible(TRUE)
+CMainFrame::CMainFrame()
 {
+    // The View menu's two items show checked; there is no toolbar to hide.
     m_menuChecks.SetCheck(ID_VIEW_TOOLBAR, TRUE);
     m_menuChecks.SetCheck(ID_VIEW_STATUS_BAR, TRUE);
 }
@@ -19,9 +20,7 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARA
     static const T::ENTRY s_entries[] = {
         T::Message(WM_CREATE, &CMainFrame::OnCreate),
         T::Message(WM_DESTROY, &CMainFrame::OnFrameDestroyed),
-        T::CommandId(ID_FILE_NEW, &CMainFrame::OnFileNew),
         T::CommandId(ID_APP_EXIT, &CMainFrame::OnFileExit),
-        T::CommandId(ID_VIEW_TOOLBAR, &CMainFrame::OnViewToolBar),
         T::CommandId(ID_VIEW_STATUS_BAR, &CMainFrame::OnViewStatusBar),
         T::CommandId(ID_APP_ABOUT, &CMainFrame::OnAppAbout),
         T::Chain(&CMainFrame::ProcessFrameMessage),
@@ -64,41 +63,22 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
         ::GetWindowRect(hView, &rcView);
         SetWindowPos(nullptr, 10, 10, rcView.right - rcView.left + 10, rcView.bottom - rcView.top + 10,
                      SWP_NOZORDER | SWP_SHOWWINDOW);
-        // Centre in the screen's work area, kept inside it.
-        RECT rcFrame, rcWork;
-        GetWindowRect(&rcFrame);
-        ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &rcWork, 0);
-        int cx = rcFrame.right - rcFrame.left, cy = rcFrame.bottom - rcFrame.top;
-        int x = rcWork.left + (rcWork.right - rcWork.left - cx) / 2;
-        int y = rcWork.top + (rcWork.bottom - rcWork.top - cy) / 2;
-        if (x + cx > rcWork.right)
-            x = rcWork.right - cx;
-        if (y + cy > rcWork.bottom)
-            y = rcWork.bottom - cy;
-        if (x < rcWork.left)
-            x = rcWork.left;
-        if (y < rcWork.top)
-            y = rcWork.top;
-        SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        CenterWindow();  // no owner: in the work area
     }
     m_hWndClient = hView;
 
     CMessageLoop* pLoop = g_appModule.GetMessageLoop();
     KASSERT(pLoop != 0);
-    if (pLoop != nullptr) {
+    if (pLoop != nullptr)
         pLoop->AddMessageFilter(this);
-        pLoop->AddIdleHandler(this);
-    }
     return 0;
 }
 
 LRESULT CMainFrame::OnFrameDestroyed(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
     CMessageLoop* pLoop = g_appModule.GetMessageLoop();
-    if (pLoop != nullptr) {
+    if (pLoop != nullptr)
         pLoop->RemoveMessageFilter(this);
-        pLoop->RemoveIdleHandler(this);
-    }
     bHandled = FALSE;  // the frame's own handling posts the quit message
     return 0;
 }
@@ -111,32 +91,9 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
     return m_view.PreTranslateMessage(pMsg);
 }
 
-BOOL CMainFrame::OnIdle()
-{
-    // The toolbar entries would be brought up to date here; there is no toolbar.
-    return FALSE;
-}
-
-LRESULT CMainFrame::OnFileNew(UINT, WPARAM, LPARAM, BOOL&)
-{
-    return 0;
-}
-
 LRESULT CMainFrame::OnFileExit(UINT, WPARAM, LPARAM, BOOL&)
 {
     PostMessage(WM_CLOSE);
-    return 0;
-}
-
-LRESULT CMainFrame::OnViewToolBar(UINT, WPARAM, LPARAM, BOOL&)
-{
-    m_bToolBarVisible = !m_bToolBarVisible;
-    if (m_hWndToolBar != nullptr) {
-        int nBand = static_cast<int>(::SendMessageA(m_hWndToolBar, RB_IDTOINDEX, IDW_TOOLBAR_BAND, 0));
-        ::SendMessageA(m_hWndToolBar, RB_SHOWBAND, static_cast<WPARAM>(nBand), m_bToolBarVisible);
-    }
-    m_menuChecks.SetCheck(ID_VIEW_TOOLBAR, m_bToolBarVisible);
-    UpdateLayout();
     return 0;
 }
 

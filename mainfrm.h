@@ -6,12 +6,11 @@
 #include "ipscanview.h"
 #include "messageloop.h"
 
-class CMainFrame : public CFrameWindow, public IMessageLoopFilter, public IIdleHandler {
+class CMainFrame : public CFrameWindow, public IMessageLoopFilter {
 public:
     CMainFrame();
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
-    BOOL OnIdle() override;
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
     // Creates the main window from the resources; null when that fails.
@@ -22,12 +21,7 @@ public:
 protected:
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFrameDestroyed(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnFileNew(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFileExit(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnViewToolBar(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnViewStatusBar(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnAppAbout(UINT, WPARAM, LPARAM, BOOL&);
-
-private:
-    BOOL m_bToolBarVisible;
 };

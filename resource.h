@@ -62,7 +62,6 @@
 #define ID_VIEW_TOOLBAR         59392
 #define ID_VIEW_STATUS_BAR      59393
 #define IDW_STATUS_BAR          59393
-#define IDW_TOOLBAR_BAND        60161
 #define IDS_IDLE_MESSAGE        57345
 
 // Prompts of the system-menu commands: 0xEF00 + ((SC_xxx - 0xF000) >> 4).

@@ -32,7 +32,7 @@ void CBenchView::OnFrameReceived(int nLength, const unsigned char* pFrame)
 
 BOOL CBenchView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult)
 {
-    if (uMsg == WM_SCAN_CHANGED) {
+    if (uMsg == WM_LISTS_CHANGED) {
         int64_t nStart = BenchNowUs();
         BOOL bHandled = CRecordingView::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult);
         int64_t nSpent = BenchNowUs() - nStart;

@@ -117,7 +117,7 @@ CCameraScanner* g_pScanner = nullptr;
 
 // Our receive path: every frame goes to the scanner's receive filter, as the
 // scanner's own callback does, and is counted on the way.
-bool CountingScanCallback(int nLength, unsigned char* pFrame)
+bool CountingFrameCallback(int nLength, unsigned char* pFrame)
 {
     g_counters.Count(nLength, pFrame);
     g_pScanner->OnFrame(nLength, pFrame);
@@ -131,7 +131,7 @@ struct ReceiveThreadArgs {
 DWORD WINAPI ReceiveThread(LPVOID pParam)
 {
     ReceiveThreadArgs* pArgs = static_cast<ReceiveThreadArgs*>(pParam);
-    RunReceiveLoop(pArgs->pszDevice, CountingScanCallback);
+    RunReceiveLoop(pArgs->pszDevice, CountingFrameCallback);
     return 0;
 }
 

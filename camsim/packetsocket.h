@@ -23,7 +23,9 @@ public:
     // real length; at most nCapacity bytes are stored), 0 when none is waiting,
     // -1 on error. Frames this host sent are skipped.
     int Receive(unsigned char* pBuffer, int nCapacity, int* pLength);
-    // Blocks while the socket's send buffer is full.
+    // Waits while the device queue is full, in 10 ms steps, and gives up
+    // (false) after about 5 s of a queue that stays full; false on any other
+    // error too.
     bool Send(const unsigned char* pFrame, int nLength);
 
     // Called with every frame received (captured bytes, real length) and

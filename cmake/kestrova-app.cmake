@@ -22,7 +22,7 @@ target_include_directories(kfinder PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR
 target_compile_definitions(kfinder PUBLIC
     KESTROVA_DNS_1=${KESTROVA_DNS_1} KESTROVA_DNS_2=${KESTROVA_DNS_2}
     KESTROVA_DNS_3=${KESTROVA_DNS_3} KESTROVA_DNS_4=${KESTROVA_DNS_4})
-target_link_libraries(kfinder PUBLIC kscanner kmaskedit kwkit comctl32 ole32 oleaut32 uuid shell32)
+target_link_libraries(kfinder PUBLIC kscanner kmaskedit kwkit ktrace comctl32 ole32 oleaut32 uuid shell32)
 
 # The resources go into a small object library so that test programs can carry
 # the very same dialogs.

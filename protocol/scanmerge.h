@@ -6,7 +6,7 @@
 #include "recordlist.h"
 #include "records.h"
 
-enum ScanPhase { PHASE_IDLE = 0, PHASE_DISCOVERY = 1, PHASE_CONFIG = 2 };
+enum ScannerPhase { PHASE_IDLE = 0, PHASE_DISCOVERY = 1, PHASE_CONFIG = 2 };
 
 // Whether an opcode is accepted in a phase: discovery replies and access-point
 // lists while discovering, set replies and set-network echoes while

@@ -86,19 +86,6 @@ NDIS_STATUS QueryAdapterULong(ADAPTER_CONTEXT* pContext, ULONG nOid, ULONG* pnRe
     return status;
 }
 
-BOOL QueryCurrentAddress(HANDLE hAdapter, UCHAR* pAddress)
-{
-    OVERLAPPED overlapped;
-    std::memset(&overlapped, 0, sizeof(overlapped));
-    overlapped.hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (overlapped.hEvent == nullptr)
-        return FALSE;
-    ULONG nLength = 6;
-    NDIS_STATUS status = QueryInformation(hAdapter, OID_802_3_CURRENT_ADDRESS, pAddress, &nLength, &overlapped);
-    CloseHandle(overlapped.hEvent);
-    return status == NDIS_STATUS_SUCCESS;
-}
-
 BOOL SetPacketFilter(ADAPTER_CONTEXT* pContext, ULONG nFilter)
 {
     DRIVER_REQUEST request;

@@ -38,7 +38,6 @@ void CloseAdapter(ADAPTER_CONTEXT* pContext);
 
 NDIS_STATUS QueryInformation(HANDLE hAdapter, ULONG nOid, void* pBuffer, ULONG* pnLength, OVERLAPPED* pOverlapped);
 NDIS_STATUS QueryAdapterULong(ADAPTER_CONTEXT* pContext, ULONG nOid, ULONG* pnResult);
-BOOL QueryCurrentAddress(HANDLE hAdapter, UCHAR* pAddress);
 void QueryAdapterDescription(ADAPTER_CONTEXT* pContext);
 BOOL SetPacketFilter(ADAPTER_CONTEXT* pContext, ULONG nFilter);
 BOOL SelectPacketFilter(ADAPTER_CONTEXT* pContext);

@@ -24,21 +24,31 @@ void SendFrame(const char* pszDeviceName, unsigned char* pFrame, int nLength)
         KTrace("Driver Could Not Open Adapter; Error 0x%8.8lX\n", W32N_GetLastError());
         return;
     }
-    UCHAR address[ADDRESS_LENGTH];
-    std::memset(address, 0, sizeof(address));
-    QueryCurrentAddress(hAdapter, address);
-
+    // The address is asked for once, before the send. The request completes
+    // before it returns; it waits on an event of its own, or on the send's
+    // when its own could not be made. Without the send's event nothing is sent.
+    HANDLE hQueryEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     OVERLAPPED overlapped;
     std::memset(&overlapped, 0, sizeof(overlapped));
     overlapped.hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (overlapped.hEvent == nullptr) {
         KTrace("Could Not Create Event; Error 0x%8.8lX\n", W32N_GetLastError());
+        if (hQueryEvent != nullptr)
+            CloseHandle(hQueryEvent);
         W32N_CloseAdapter(hAdapter);
         return;
     }
-    std::memcpy(pFrame + SOURCE_OFFSET, address, ADDRESS_LENGTH);
+    OVERLAPPED query;
+    std::memset(&query, 0, sizeof(query));
+    query.hEvent = hQueryEvent != nullptr ? hQueryEvent : overlapped.hEvent;
+    // Six zero bytes go out when the adapter does not tell its address.
+    UCHAR address[ADDRESS_LENGTH];
+    std::memset(address, 0, sizeof(address));
     ULONG nAddressLength = ADDRESS_LENGTH;
-    QueryInformation(hAdapter, OID_802_3_CURRENT_ADDRESS, pFrame + SOURCE_OFFSET, &nAddressLength, &overlapped);
+    QueryInformation(hAdapter, OID_802_3_CURRENT_ADDRESS, address, &nAddressLength, &query);
+    if (hQueryEvent != nullptr)
+        CloseHandle(hQueryEvent);
+    std::memcpy(pFrame + SOURCE_OFFSET, address, ADDRESS_LENGTH);
 
     DWORD dwSent = 0;
     if (W32N_PacketSend(hAdapter, pFrame, static_cast<DWORD>(nLength), &dwSent, &overlapped)) {

@@ -27,14 +27,13 @@ bench_setup "bd$$"
 for n in $counts; do
     echo "== $n cameras" >&2
     bench_start_camsim "$n" "disc$n"
-    bench_wine "$x64/bin/bench_discovery.exe" "$n" "$rounds" \
-        KESTROVA_TEST_CAMERAS="Z:$work/disc$n.cameras" KESTROVA_BENCH_SIMLOG="Z:$work/disc$n.log" \
-        >"$work/disc$n.out" 2>"$work/disc$n.err" || {
+    export KESTROVA_TEST_CAMERAS="Z:$work/disc$n.cameras" KESTROVA_BENCH_SIMLOG="Z:$work/disc$n.log"
+    seg_wine "$x64/bin/bench_discovery.exe" "$n" "$rounds" >"$work/disc$n.out" 2>"$work/disc$n.err" || {
         echo "bench-discovery: the bench failed for $n cameras" >&2
         cat "$work/disc$n.err" >&2
         exit 1
     }
-    bench_stop_camsim
+    seg_stop_peer
     cat "$work/disc$n.out" >&2
 done
 

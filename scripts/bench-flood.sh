@@ -28,15 +28,15 @@ run_flood() {  # name, flood, rounds, WINEDEBUG
     name="$1"; n="$2"; r="$3"
     echo "== $name: $cameras cameras, $n flood frames per burst" >&2
     bench_start_camsim "$cameras" "$name" --flood "$n"
-    bench_debug="$4"
-    bench_wine "$x64/bin/bench_flood.exe" "$r" \
-        KESTROVA_TEST_CAMERAS="Z:$work/$name.cameras" KESTROVA_BENCH_SIMLOG="Z:$work/$name.log" \
-        KESTROVA_BENCH_FLOOD="$n" >"$work/$name.out" 2>"$work/$name.err" || {
+    export KESTROVA_TEST_CAMERAS="Z:$work/$name.cameras" KESTROVA_BENCH_SIMLOG="Z:$work/$name.log" \
+        KESTROVA_BENCH_FLOOD="$n"
+    seg_winedebug="$4"
+    seg_wine "$x64/bin/bench_flood.exe" "$r" >"$work/$name.out" 2>"$work/$name.err" || {
         echo "bench-flood: the bench failed ($name)" >&2
         tail -20 "$work/$name.err" >&2
         exit 1
     }
-    bench_stop_camsim
+    seg_stop_peer
     cat "$work/$name.out" >&2
 }
 

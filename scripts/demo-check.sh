@@ -4,6 +4,8 @@
 # screenshot, exit code 1, and nothing of the demo left behind.
 set -eu
 cd "$(dirname "$0")/.."
+root=$(pwd)
+. "$root/scripts/lib/segment-run.sh"
 out=$(mktemp /tmp/kestrova-demo-check.XXXXXX)
 shot="$out.png"
 pcap="$out.pcap"
@@ -18,7 +20,7 @@ sed -i 's/\r$//' "$out"
 cat "$out"
 fail() { echo "demo check: $*" >&2; exit 1; }
 
-grep -qx "Quillmar v1.57" "$out" || fail "no window title"
+grep -qxF "$KESTROVA_TITLE" "$out" || fail "no window title"
 grep -qx "Ready" "$out" || fail "no status text"
 grep -q "^demo: Kestrova exited with code 1$" "$out" || fail "exit code is not 1"
 [ -s "$shot" ] || fail "no screenshot"

@@ -12,56 +12,21 @@ set -eu
 build="$1"; exe="$2"
 shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
-
-id="lw$$"
-work=$(mktemp -d /tmp/kestrova-linkwire.XXXXXX)
-prefix="$work/prefix"
-peer_pid=""
-cleanup() {
-    status=$?
-    trap - EXIT INT TERM
-    if [ -d "$prefix" ]; then
-        ip netns exec "kh-$id" env WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-    fi
-    [ -z "$peer_pid" ] || kill "$peer_pid" 2>/dev/null || true
-    [ -z "$peer_pid" ] || wait "$peer_pid" 2>/dev/null || true
-    if [ "$status" -ne 0 ] && [ -f "$work/peer.log" ]; then
-        echo "--- peer log (last lines)"
-        tail -20 "$work/peer.log"
-    fi
-    "$root/scripts/segment.sh" down "$id" || true
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+. "$root/scripts/lib/segment-run.sh"
 
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
-"$root/scripts/segment.sh" up "$id"
-ip netns exec "kc-$id" "$python" "$root/scripts/link-peer.py" "kv1-$id" "$work/ready" "$work/peer.log" &
-peer_pid=$!
-n=0
-while [ ! -s "$work/ready" ]; do
-    n=$((n + 1))
-    if [ "$n" -gt 300 ] || ! kill -0 "$peer_pid" 2>/dev/null; then
-        echo "link-wire: the peer did not get ready" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+seg_begin link-wire "lw$$"
+seg_log="$work/peer.log"
+seg_log_what=peer
+seg_start_peer "$work/ready" 30 "the peer did not get ready" \
+    "$python" "$root/scripts/link-peer.py" "kv1-$id" "$work/ready" "$seg_log" || exit 1
 peer_mac=$(cat "$work/ready")
 host_mac=$(ip -n "kh-$id" -o link show "kv0-$id" | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')
+seg_copy_prefix "$build"
 
-# A prefix of this run's own, so that its wine server lives in the segment's
-# host-side namespace and sees only that segment.
-if [ -f "$build/wineprefix/system.reg" ]; then
-    cp -a "$build/wineprefix" "$prefix"
-else
-    mkdir -p "$prefix"
-fi
-
-ip netns exec "kh-$id" env WINEPREFIX="$prefix" WINEDEBUG="${WINEDEBUG:--all}" DISPLAY= \
-    LINK_TEST_IFACE="kv0-$id" LINK_TEST_MAC="$host_mac" LINK_TEST_PEER_MAC="$peer_mac" \
-    /usr/lib/wine/wine64 "$exe" --gtest_filter='Wire.*' "$@"
+# No display: these tests open no window.
+DISPLAY=
+export LINK_TEST_IFACE="kv0-$id" LINK_TEST_MAC="$host_mac" LINK_TEST_PEER_MAC="$peer_mac"
+seg_wine "$exe" --gtest_filter='Wire.*' "$@"

@@ -33,9 +33,9 @@ def request(opcode, length=155):
 
 def main(out):
     parsers = os.path.join(out, "parsers")
-    scan = os.path.join(out, "scanfilter")
+    filter_seeds = os.path.join(out, "scanfilter")
     os.makedirs(parsers, exist_ok=True)
-    os.makedirs(scan, exist_ok=True)
+    os.makedirs(filter_seeds, exist_ok=True)
     frames = {
         "discover": request(0x01),
         "scan_ap": request(0x05),
@@ -54,9 +54,9 @@ def main(out):
             f.write(data)
     seq = [discovery_reply(1), discovery_reply(1), discovery_reply(2), ap_list(3, 3), ap_list(2, 2), ap_list(9, 1)]
     blob = bytes([1]) + b"".join(struct.pack("<H", len(x)) + x for x in seq)
-    with open(os.path.join(scan, "discovery_sequence"), "wb") as f:
+    with open(os.path.join(filter_seeds, "discovery_sequence"), "wb") as f:
         f.write(blob)
-    with open(os.path.join(scan, "config_sequence"), "wb") as f:
+    with open(os.path.join(filter_seeds, "config_sequence"), "wb") as f:
         f.write(bytes([2]) + b"".join(struct.pack("<H", len(x)) + x for x in [request(0x04), request(0x33)]))
 
 

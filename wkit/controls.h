@@ -10,22 +10,7 @@
 class CButton : public CWindow {
 public:
     CButton(HWND hWnd = 0) : CWindow(hWnd) {}
-    int GetCheck() const { return (int)SendMessage(BM_GETCHECK); }
     void SetCheck(int nCheck) { SendMessage(BM_SETCHECK, (WPARAM)nCheck); }
-    void Click() { SendMessage(BM_CLICK); }
-};
-
-class CEdit : public CWindow {
-public:
-    CEdit(HWND hWnd = 0) : CWindow(hWnd) {}
-    void SetLimitText(int nMax) { SendMessage(EM_LIMITTEXT, (WPARAM)nMax); }
-    void SetSel(int nStart, int nEnd) { SendMessage(EM_SETSEL, (WPARAM)nStart, (LPARAM)nEnd); }
-    BOOL GetModify() const { return (BOOL)SendMessage(EM_GETMODIFY); }
-};
-
-class CStatic : public CWindow {
-public:
-    CStatic(HWND hWnd = 0) : CWindow(hWnd) {}
 };
 
 class CListBox : public CWindow {
@@ -35,11 +20,7 @@ public:
     int DeleteString(int iItem) { return (int)SendMessage(LB_DELETESTRING, (WPARAM)iItem); }
     void ResetContent() { SendMessage(LB_RESETCONTENT); }
     int GetCount() const { return (int)SendMessage(LB_GETCOUNT); }
-    int GetTextLen(int iItem) const { return (int)SendMessage(LB_GETTEXTLEN, (WPARAM)iItem); }
     int GetText(int iItem, char* pszText) const { return (int)SendMessage(LB_GETTEXT, (WPARAM)iItem, (LPARAM)pszText); }
-    int GetCurSel() const { return (int)SendMessage(LB_GETCURSEL); }
-    int SetCurSel(int iItem) { return (int)SendMessage(LB_SETCURSEL, (WPARAM)iItem); }
-    int SetTopIndex(int iItem) { return (int)SendMessage(LB_SETTOPINDEX, (WPARAM)iItem); }
 };
 
 class CComboBox : public CWindow {
@@ -47,8 +28,6 @@ public:
     CComboBox(HWND hWnd = 0) : CWindow(hWnd) {}
     int AddString(const char* pszText) { return (int)SendMessage(CB_ADDSTRING, 0, (LPARAM)pszText); }
     void ResetContent() { SendMessage(CB_RESETCONTENT); }
-    int GetCount() const { return (int)SendMessage(CB_GETCOUNT); }
-    int GetLBTextLen(int iItem) const { return (int)SendMessage(CB_GETLBTEXTLEN, (WPARAM)iItem); }
     int GetLBText(int iItem, char* pszText) const { return (int)SendMessage(CB_GETLBTEXT, (WPARAM)iItem, (LPARAM)pszText); }
     int GetCurSel() const { return (int)SendMessage(CB_GETCURSEL); }
     int SetCurSel(int iItem) { return (int)SendMessage(CB_SETCURSEL, (WPARAM)iItem); }
@@ -94,5 +73,14 @@ public:
     int GetItemCount() const { return (int)SendMessage(LVM_GETITEMCOUNT); }
     int GetNextItem(int iStart, UINT uFlags) const { return (int)SendMessage(LVM_GETNEXTITEM, (WPARAM)iStart, (LPARAM)uFlags); }
     int GetSelectedIndex() const { return GetNextItem(-1, LVNI_SELECTED); }
-    DWORD SetExtendedListViewStyle(DWORD dwStyle) { return (DWORD)SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)dwStyle); }
+    int GetSelectedCount() const { return (int)SendMessage(LVM_GETSELECTEDCOUNT); }
+    BOOL SetColumnWidth(int iCol, int nWidth) { return (BOOL)SendMessage(LVM_SETCOLUMNWIDTH, (WPARAM)iCol, MAKELPARAM(nWidth, 0)); }
+    BOOL SetItemState(int iItem, UINT uState, UINT uMask)
+    {
+        LVITEMA item = {};
+        item.state = uState;
+        item.stateMask = uMask;
+        return (BOOL)SendMessage(LVM_SETITEMSTATE, (WPARAM)iItem, (LPARAM)&item);
+    }
+    BOOL EnsureVisible(int iItem, BOOL bPartialOK) { return (BOOL)SendMessage(LVM_ENSUREVISIBLE, (WPARAM)iItem, (LPARAM)bPartialOK); }
 };

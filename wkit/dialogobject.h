@@ -40,11 +40,6 @@ public:
     HWND Create(HWND hWndParent, LPARAM lInitParam = 0);
     HWND CreateIndirect(const DLGTEMPLATE* pTemplate, HWND hWndParent, LPARAM lInitParam = 0);
 
-    // Dialog navigation (Tab, arrows, mnemonics) for a modeless dialog.
-    BOOL IsDialogMessage(MSG* pMsg) { return ::IsDialogMessageA(m_hWnd, pMsg); }
-
-    UINT GetTemplateId() const { return m_nIDTemplate; }
-
 protected:
     UINT m_nIDTemplate;
     // Child notifications the table leaves are reflected unless this is FALSE.

@@ -23,15 +23,6 @@ void CMenuChecks::SetCheck(UINT nId, BOOL bChecked)
     m_entries.push_back(ENTRY{nId, bChecked});
 }
 
-BOOL CMenuChecks::GetCheck(UINT nId) const
-{
-    for (const ENTRY& entry : m_entries) {
-        if (entry.nId == nId)
-            return entry.bChecked;
-    }
-    return FALSE;
-}
-
 void CMenuChecks::ApplyTo(HMENU hMenu) const
 {
     for (const ENTRY& entry : m_entries)
@@ -39,7 +30,7 @@ void CMenuChecks::ApplyTo(HMENU hMenu) const
 }
 
 CFrameWindow::CFrameWindow()
-    : m_hWndStatusBar(nullptr), m_hWndToolBar(nullptr), m_hWndClient(nullptr), m_hAccel(nullptr),
+    : m_hWndStatusBar(nullptr), m_hWndClient(nullptr), m_hAccel(nullptr),
       m_bMenuPrompt(FALSE)
 {
     m_szIdleText[0] = '\0';

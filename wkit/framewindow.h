@@ -12,7 +12,6 @@
 class CMenuChecks {
 public:
     void SetCheck(UINT nId, BOOL bChecked);
-    BOOL GetCheck(UINT nId) const;
     void ApplyTo(HMENU hMenu) const;
 
 private:
@@ -41,7 +40,6 @@ public:
     BOOL ProcessFrameMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult);
 
     HWND m_hWndStatusBar;
-    HWND m_hWndToolBar;  // no toolbar is ever created; kept for layout
     HWND m_hWndClient;
     HACCEL m_hAccel;
     CMenuChecks m_menuChecks;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdlib>
-#include <cstring>
 #include <type_traits>
 
 template <class T>
@@ -35,14 +34,6 @@ public:
                 return i;
         }
         return -1;
-    }
-
-    void RemoveAt(int i)
-    {
-        if (i < 0 || i >= m_nSize)
-            return;
-        std::memmove(m_pData + i, m_pData + i + 1, sizeof(T) * (std::size_t)(m_nSize - i - 1));
-        --m_nSize;
     }
 
     void RemoveAll()

@@ -39,16 +39,6 @@ BOOL CMessageLoop::RemoveMessageFilter(IMessageLoopFilter* pFilter)
     return RemoveItem(m_filters, pFilter);
 }
 
-BOOL CMessageLoop::AddIdleHandler(IIdleHandler* pHandler)
-{
-    return AddOnce(m_idleHandlers, pHandler);
-}
-
-BOOL CMessageLoop::RemoveIdleHandler(IIdleHandler* pHandler)
-{
-    return RemoveItem(m_idleHandlers, pHandler);
-}
-
 BOOL CMessageLoop::PreTranslateMessage(MSG* pMsg)
 {
     // A filter may remove itself while it runs: walk a copy.
@@ -60,27 +50,10 @@ BOOL CMessageLoop::PreTranslateMessage(MSG* pMsg)
     return FALSE;
 }
 
-BOOL CMessageLoop::OnIdle()
-{
-    BOOL bAgain = FALSE;
-    std::vector<IIdleHandler*> handlers = m_idleHandlers;
-    for (IIdleHandler* pHandler : handlers) {
-        if (pHandler->OnIdle())
-            bAgain = TRUE;
-    }
-    return bAgain;
-}
-
 int CMessageLoop::Run()
 {
     MSG msg;
     for (;;) {
-        // Idle work first, for as long as the handlers want it and no
-        // message waits.
-        while (!::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (!OnIdle())
-                break;
-        }
         BOOL bResult = ::GetMessageA(&msg, nullptr, 0, 0);
         if (bResult == -1)
             continue;  // an invalid window handle in a filter; keep serving
@@ -100,7 +73,6 @@ HRESULT CAppModule::Init(HINSTANCE hInstance)
         return S_FALSE;
     ::InitializeCriticalSection(&m_lock);
     m_bInitialised = true;
-    m_hInstance = hInstance;
     KSetResourceInstance(hInstance);
     return S_OK;
 }

@@ -1,7 +1,6 @@
-// The message loop of a user-interface thread, with the two hooks the
-// application shell needs: message filters, offered every message before it
-// is translated and dispatched (the last registered first), and idle
-// handlers, called while the queue is empty.
+// The message loop of a user-interface thread, with the hook the application
+// shell needs: message filters, offered every message before it is
+// translated and dispatched (the last registered first).
 #pragma once
 
 #include <windows.h>
@@ -17,33 +16,19 @@ protected:
     ~IMessageLoopFilter() = default;
 };
 
-class IIdleHandler {
-public:
-    // TRUE to be called again before the loop waits for the next message.
-    virtual BOOL OnIdle() = 0;
-
-protected:
-    ~IIdleHandler() = default;
-};
-
 class CMessageLoop {
 public:
     BOOL AddMessageFilter(IMessageLoopFilter* pFilter);
     BOOL RemoveMessageFilter(IMessageLoopFilter* pFilter);
-    BOOL AddIdleHandler(IIdleHandler* pHandler);
-    BOOL RemoveIdleHandler(IIdleHandler* pHandler);
 
     // Runs until WM_QUIT and returns its wParam.
     int Run();
 
     // Offers the message to the filters, the last registered first.
     BOOL PreTranslateMessage(MSG* pMsg);
-    // Calls every idle handler; TRUE when one asked to be called again.
-    BOOL OnIdle();
 
 private:
     std::vector<IMessageLoopFilter*> m_filters;
-    std::vector<IIdleHandler*> m_idleHandlers;
 };
 
 // The process-wide application module: the instance handle and the message
@@ -53,7 +38,6 @@ public:
     HRESULT Init(HINSTANCE hInstance);
     void Term();
 
-    HINSTANCE GetModuleInstance() const { return m_hInstance; }
 
     BOOL AddMessageLoop(CMessageLoop* pLoop);
     BOOL RemoveMessageLoop();
@@ -65,7 +49,6 @@ private:
         DWORD dwThreadId;
         CMessageLoop* pLoop;
     };
-    HINSTANCE m_hInstance = nullptr;
     std::vector<LOOP_ENTRY> m_loops;
     mutable CRITICAL_SECTION m_lock;
     bool m_bInitialised = false;

@@ -12,9 +12,7 @@ public:
 
     operator HWND() const { return m_hWnd; }
     void Attach(HWND hWnd) { m_hWnd = hWnd; }
-    HWND Detach() { HWND hWnd = m_hWnd; m_hWnd = 0; return hWnd; }
 
-    BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
     BOOL DestroyWindow() { return ::DestroyWindow(m_hWnd); }
 
     LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) const { return ::SendMessageA(m_hWnd, uMsg, wParam, lParam); }
@@ -24,8 +22,6 @@ public:
     HWND GetDlgItem(int nID) const { return ::GetDlgItem(m_hWnd, nID); }
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 
-    DWORD GetStyle() const { return (DWORD)::GetWindowLongPtrA(m_hWnd, GWL_STYLE); }
-    DWORD GetExStyle() const { return (DWORD)::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE); }
     // Both return TRUE when the style really changed; ModifyStyleEx refreshes
     // the frame then when uFrameFlags holds SWP_FRAMECHANGED.
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT uFrameFlags = 0) { return ModifyStyleIndex(GWL_STYLE, dwRemove, dwAdd, uFrameFlags); }
@@ -41,15 +37,14 @@ public:
     BOOL GetClientRect(RECT* pRect) const { return ::GetClientRect(m_hWnd, pRect); }
     BOOL GetWindowRect(RECT* pRect) const { return ::GetWindowRect(m_hWnd, pRect); }
     BOOL SetWindowPos(HWND hWndAfter, int x, int y, int cx, int cy, UINT uFlags) { return ::SetWindowPos(m_hWnd, hWndAfter, x, y, cx, cy, uFlags); }
-    BOOL MoveWindow(int x, int y, int cx, int cy, BOOL bRepaint = TRUE) { return ::MoveWindow(m_hWnd, x, y, cx, cy, bRepaint); }
+    // Centres the window on hWndCenter, or in the work area when that is 0,
+    // and keeps it inside the work area of the monitor it is centred on.
+    BOOL CenterWindow(HWND hWndCenter = 0);
 
     BOOL Invalidate(BOOL bErase = TRUE) { return ::InvalidateRect(m_hWnd, 0, bErase); }
-    BOOL UpdateWindow() { return ::UpdateWindow(m_hWnd); }
+    void SetRedraw(BOOL bRedraw) { SendMessage(WM_SETREDRAW, (WPARAM)bRedraw); }
     BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
-    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     BOOL EnableWindow(BOOL bEnable = TRUE) { return ::EnableWindow(m_hWnd, bEnable); }
-    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
-    HWND SetFocus() { return ::SetFocus(m_hWnd); }
 
 private:
     BOOL ModifyStyleIndex(int nIndex, DWORD dwRemove, DWORD dwAdd, UINT uFrameFlags)

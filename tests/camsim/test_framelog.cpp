@@ -71,8 +71,8 @@ TEST(FrameLog, OtherFramesInBrief)
     std::vector<unsigned char> discover = DiscoveryRequest();
     EXPECT_EQ("len=155 src=52:54:00:12:34:56 dst=ff:ff:ff:ff:ff:ff type=232a op=01 discover",
               DescribeFrame(static_cast<int>(discover.size()), discover.data()));
-    std::vector<unsigned char> scan = AccessPointScanRequest();
-    EXPECT_NE(std::string::npos, DescribeFrame(155, scan.data()).find("op=05 scan-ap"));
+    std::vector<unsigned char> accessPointScan = AccessPointScanRequest();
+    EXPECT_NE(std::string::npos, DescribeFrame(155, accessPointScan.data()).find("op=05 scan-ap"));
     discover[12] = 0x08;
     discover[13] = 0x00;
     EXPECT_EQ("len=155 src=52:54:00:12:34:56 dst=ff:ff:ff:ff:ff:ff type=0800", DescribeFrame(155, discover.data()));

@@ -21,6 +21,15 @@ void FindOneWirelessCamera(CFinderHarness& h)
     h.ClickCamera(0);
 }
 
+// A wireless camera clicked, and one access point listed after a scan.
+void ListOneAccessPoint(CFinderHarness& h)
+{
+    FindOneWirelessCamera(h);
+    h.Click(IDC_SCAN_AP);
+    h.Deliver(AccessPointListFrame({1}));
+    ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
+}
+
 }  // namespace
 
 TEST(Forms, CheckRadioKeepsOneCheckPerGroup)
@@ -76,10 +85,7 @@ TEST(Forms, ApplyAndSubmitWithNoCameraInTheFormSayWhyAndSendNothing)
 {
     for (int nButton : {IDC_APPLY, IDC_SUBMIT}) {
         CFinderHarness h;
-        FindOneWirelessCamera(h);
-        h.Click(IDC_SCAN_AP);
-        h.Deliver(AccessPointListFrame({1}));
-        ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
+        ASSERT_NO_FATAL_FAILURE(ListOneAccessPoint(h));
         h.ClickAccessPoint(0);
         // "Find IP Cam" empties the list: the form shows no camera any more.
         h.Click(IDC_FIND_CAMERA);
@@ -195,10 +201,7 @@ TEST(Forms, SubmitChecksInOrder)
     };
     for (const Case& c : cases) {
         CFinderHarness h;
-        FindOneWirelessCamera(h);
-        h.Click(IDC_SCAN_AP);
-        h.Deliver(AccessPointListFrame({1}));
-        ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
+        ASSERT_NO_FATAL_FAILURE(ListOneAccessPoint(h));
         if (c.nAccessPoint >= 0)
             h.ClickAccessPoint(c.nAccessPoint);
         h.SetText(IDC_SSID, c.pszSsid);
@@ -240,10 +243,7 @@ TEST(Forms, SubmitSendsOnlyKeysThatFitTheEncryption)
     };
     for (const Case& c : cases) {
         CFinderHarness h;
-        FindOneWirelessCamera(h);
-        h.Click(IDC_SCAN_AP);
-        h.Deliver(AccessPointListFrame({1}));
-        ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
+        ASSERT_NO_FATAL_FAILURE(ListOneAccessPoint(h));
         h.ClickAccessPoint(0);
         h.View().CheckRadio(c.nRadio);
         h.SetText(IDC_WLAN_KEY, c.key.c_str());

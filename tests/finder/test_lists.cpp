@@ -189,7 +189,7 @@ TEST(Lists, AccessPointRowsMergeAndCount)
     EXPECT_EQ(h.Cell(IDC_AP_LIST, 2, 5), "0%");
     EXPECT_EQ(h.Rows(IDC_CAMERA_LIST), 1) << "an access-point list leaves the camera list alone";
 
-    // A new scan empties the list at once; the count waits for the first answer.
+    // A new access-point scan empties the list at once; the count waits for the first answer.
     h.Click(IDC_SCAN_AP);
     EXPECT_EQ(h.Rows(IDC_AP_LIST), 0);
     EXPECT_EQ(h.Text(1075), "3");

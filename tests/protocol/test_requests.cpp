@@ -61,10 +61,10 @@ TEST(Requests, DiscoveryIsBroadcastHeaderThenZeros)
 
 TEST(Requests, AccessPointScanDiffersFromDiscoveryOnlyInOpcode)
 {
-    CDiscoveryPacket discovery, scan;
+    CDiscoveryPacket discovery, accessPointScan;
     BuildDiscoveryRequest(discovery);
-    BuildAccessPointScanRequest(scan);
-    std::vector<unsigned char> a = Bytes(discovery), b = Bytes(scan);
+    BuildAccessPointScanRequest(accessPointScan);
+    std::vector<unsigned char> a = Bytes(discovery), b = Bytes(accessPointScan);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
         if (i == 17)

@@ -1,6 +1,6 @@
 // The raw-packet driver library W32N55.dll: its records, the NDIS values the
 // link uses, and its entry points. The program imports them by ordinal only;
-// the names here are ours.
+// the names here are ours. The library and its clients include this one file.
 #pragma once
 
 #include <windows.h>

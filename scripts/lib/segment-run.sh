@@ -1,0 +1,126 @@
+# A run on a private segment (sourced by the wire tests, the demo and the
+# benchmarks): the segment itself, the camera side's program, a virtual
+# display, a wine prefix living in the segment's host-side namespace, and
+# one cleanup that removes all of it whatever happens.
+#
+# Expects $root (the repository). seg_begin sets:
+#   id       the segment: namespaces kh-$id (Windows side) and kc-$id
+#            (camera side), joined by kv0-$id and kv1-$id
+#   work     a scratch directory, removed at the end
+#   prefix   $work/prefix, the run's own wine prefix (seg_copy_prefix)
+# and the cleanup stops what the run started: $app_pid (set it when the
+# script starts a program in the background), $sim_pid (seg_start_peer),
+# $xvfb_pid (seg_start_xvfb) and the prefix's wine server.
+#
+# A script may set, after sourcing:
+#   seg_winedebug   WINEDEBUG of seg_wine (default: the caller's, else -all)
+#   seg_log         a log shown (seg_log_lines lines, as "--- $seg_log_what
+#                   log") when the run fails
+# and redefine seg_at_cleanup to keep files before $work goes.
+
+# shellcheck disable=SC2034,SC2154  # $root is the sourcing script's; the names set here are for it
+
+# The main window's title, as the window tests and the demo find it.
+KESTROVA_TITLE="Quillmar v1.57"
+WINE64=/usr/lib/wine/wine64
+
+seg_name=""
+id=""
+work=""
+prefix=""
+app_pid=""
+sim_pid=""
+xvfb_pid=""
+seg_winedebug="${WINEDEBUG:--all}"
+seg_log=""
+seg_log_what=simulator
+seg_log_lines=20
+
+seg_at_cleanup() { :; }
+
+seg_cleanup() {
+    status=$?
+    trap - EXIT INT TERM
+    [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
+    if [ -n "$prefix" ] && [ -d "$prefix" ]; then
+        ip netns exec "kh-$id" env WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+    fi
+    seg_stop_peer
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    if [ "$status" -ne 0 ] && [ -n "$seg_log" ] && [ -f "$seg_log" ]; then
+        echo "--- $seg_log_what log (last lines)"
+        tail -"$seg_log_lines" "$seg_log"
+    fi
+    [ -z "$work" ] || seg_at_cleanup
+    [ -z "$id" ] || "$root/scripts/segment.sh" down "$id" || true
+    [ -z "$work" ] || rm -rf "$work"
+    exit "$status"
+}
+
+seg_begin() {  # name (for messages and the scratch directory), segment id
+    seg_name="$1"
+    work=$(mktemp -d "/tmp/kestrova-$1.XXXXXX")
+    prefix="$work/prefix"
+    trap seg_cleanup EXIT
+    trap 'exit 130' INT TERM
+    id="$2"
+    "$root/scripts/segment.sh" up "$id"
+}
+
+seg_wait_file() {  # path, seconds [, process that must stay alive [, message on failure]]
+    tries=0
+    while [ ! -s "$1" ]; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt $(($2 * 10)) ] || { [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; }; then
+            echo "$seg_name: ${4:-timed out waiting for $1}" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# Starts a program on the camera side in the background and waits until it
+# has written its ready file.
+seg_start_peer() {  # ready file, seconds, message on failure, program [arguments...]
+    ready="$1"; seconds="$2"; message="$3"
+    shift 3
+    rm -f "$ready"
+    ip netns exec "kc-$id" "$@" &
+    sim_pid=$!
+    seg_wait_file "$ready" "$seconds" "$sim_pid" "$message"
+}
+
+seg_stop_peer() {
+    [ -n "$sim_pid" ] || return 0
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    sim_pid=""
+}
+
+# A prefix of the run's own, so that its wine server lives in the segment's
+# host-side namespace and sees only that segment: a copy of the build's
+# initialised one, or a new one (created by the first program, or at once
+# with "init").
+seg_copy_prefix() {  # build directory [init]
+    if [ -f "$1/wineprefix/system.reg" ]; then
+        cp -a "$1/wineprefix" "$prefix"
+    else
+        mkdir -p "$prefix"
+        [ "${2:-}" != init ] || seg_wine wineboot --init >/dev/null 2>&1
+    fi
+}
+
+seg_start_xvfb() {  # exports DISPLAY
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    seg_wait_file "$work/display" 20
+    DISPLAY=":$(cat "$work/display")"
+    export DISPLAY
+}
+
+# A Windows program on the segment's host side. Further variables for it
+# are exported by the caller beforehand.
+seg_wine() {  # program [arguments...]
+    ip netns exec "kh-$id" env WINEPREFIX="$prefix" WINEDEBUG="$seg_winedebug" DISPLAY="${DISPLAY:-}" \
+        "$WINE64" "$@"
+}
