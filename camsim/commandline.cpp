@@ -6,7 +6,7 @@
 
 const char* const USAGE_TEXT =
     "usage: camsim --iface IF [--count N | --cameras FILE] [--seed S]\n"
-    "              [--dump FILE] [--ready FILE] [--log FILE]\n"
+    "              [--dump FILE] [--ready FILE] [--log FILE] [--pcap FILE]\n"
     "              [--duplicates] [--changed-ip K] [--malformed] [--flood N] [--gap-us U]\n"
     "              [--restart-ms MS] [--ignore-sets MAC,...] [--partial-sets MAC,...]\n"
     "       camsim --print-cameras [--count N | --cameras FILE] [--seed S] [--changed-ip K]\n"
@@ -76,6 +76,8 @@ bool ParseCommandLine(int argc, const char* const* argv, SimConfig* pConfig, std
             bOk = text(&pConfig->readyFile);
         } else if (option == "--log") {
             bOk = text(&pConfig->logFile);
+        } else if (option == "--pcap") {
+            bOk = text(&pConfig->pcapFile);
         } else if (option == "--duplicates") {
             flag(&pConfig->bDuplicates);
         } else if (option == "--changed-ip") {

@@ -15,6 +15,7 @@ struct SimConfig {
     std::string dumpFile;
     std::string readyFile;
     std::string logFile;
+    std::string pcapFile;  // every frame received and sent, in pcap format
     bool bDuplicates = false;
     int nChangedIp = 0;
     bool bMalformed = false;

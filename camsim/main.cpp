@@ -1,5 +1,6 @@
 // camsim: plays a segment of cameras on one network interface.
 #include "camerasimulator.h"
+#include "capturefile.h"
 #include "commandline.h"
 #include "framelog.h"
 #include "packetsocket.h"
@@ -222,6 +223,16 @@ int Run(const SimConfig& config)
         std::fprintf(stderr, "camsim: %s\n", error.c_str());
         return 1;
     }
+    CCaptureFile capture;
+    if (!config.pcapFile.empty()) {
+        if (!capture.Open(config.pcapFile, &error)) {
+            std::fprintf(stderr, "camsim: %s\n", error.c_str());
+            return 1;
+        }
+        socket.SetTap([&capture](const unsigned char* pFrame, int nCaptured, int nLength) {
+            capture.Write(pFrame, nCaptured, nLength);
+        });
+    }
     SimBehaviour behaviour;
     behaviour.bDuplicates = config.bDuplicates;
     behaviour.bMalformed = config.bMalformed;
@@ -260,6 +271,7 @@ int Run(const SimConfig& config)
             status = 1;
             break;
         }
+        capture.Flush();
         // A stop that arrived during a burst is still pending; the next
         // ppoll takes it.
     }

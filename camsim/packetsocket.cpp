@@ -102,6 +102,8 @@ int CPacketSocket::Receive(unsigned char* pBuffer, int nCapacity, int* pLength)
         if (from.sll_pkttype == PACKET_OUTGOING)
             continue;
         *pLength = static_cast<int>(n);
+        if (m_tap)
+            m_tap(pBuffer, *pLength < nCapacity ? *pLength : nCapacity, *pLength);
         return 1;
     }
 }
@@ -112,8 +114,11 @@ bool CPacketSocket::Send(const unsigned char* pFrame, int nLength)
     const int MAX_FULL_WAITS = 500;
     for (int nWaits = 0; nWaits <= MAX_FULL_WAITS;) {
         ssize_t n = send(m_fd, pFrame, static_cast<size_t>(nLength), 0);
-        if (n == nLength)
+        if (n == nLength) {
+            if (m_tap)
+                m_tap(pFrame, nLength, nLength);
             return true;
+        }
         if (n < 0 && (errno == ENOBUFS || errno == EAGAIN)) {
             // The device queue is full for a moment: wait until it drains.
             pollfd waiter = {m_fd, POLLOUT, 0};

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPacketSocket {
@@ -27,8 +28,14 @@ public:
     // error too.
     bool Send(const unsigned char* pFrame, int nLength);
 
+    // Called with every frame received (captured bytes, real length) and
+    // every frame sent; for writing a capture.
+    typedef std::function<void(const unsigned char*, int, int)> FrameTap;
+    void SetTap(FrameTap tap) { m_tap = std::move(tap); }
+
 private:
     int m_fd;
+    FrameTap m_tap;
 };
 
 struct BurstStats {

@@ -8,12 +8,13 @@ root=$(pwd)
 . "$root/scripts/lib/segment-run.sh"
 out=$(mktemp /tmp/kestrova-demo-check.XXXXXX)
 shot="$out.png"
-trap 'rm -f "$out" "$shot"' EXIT
+pcap="$out.pcap"
+trap 'rm -f "$out" "$shot" "$pcap"' EXIT
 
 # Programs of the demo's kind that were running before it (another test's,
 # a user's) are not the demo's to clean up.
 running_before=$(pgrep -f "Kestrova.exe|camsim --iface" | sort | tr '\n' ' ')
-KESTROVA_DEMO_SHOT="$shot" ./scripts/demo.sh --headless >"$out" 2>&1 || { cat "$out"; echo "demo failed"; exit 1; }
+KESTROVA_DEMO_SHOT="$shot" ./scripts/demo.sh --headless --pcap "$pcap" >"$out" 2>&1 || { cat "$out"; echo "demo failed"; exit 1; }
 # Lines printed by Windows programs end in CR LF.
 sed -i 's/\r$//' "$out"
 cat "$out"
@@ -35,6 +36,20 @@ done
 [ "$n" -eq 12 ] || fail "expected 12 simulated cameras, found $n"
 rows=$(grep -c "^[0-9A-F][0-9A-F]:.* | .* | " "$out" || true)
 [ "$rows" -eq 12 ] || fail "the window listed $rows rows, not 12"
+
+# The demo's traffic is kept: Kestrova's discovery request and every camera's
+# reply, as the dissector reads them.
+grep -q "^demo: traffic saved to $pcap$" "$out" || fail "capture path not printed"
+[ -s "$pcap" ] || fail "no capture"
+if command -v tshark >/dev/null; then
+    shown=$(tshark -n -X lua_script:tools/wireshark/kestrova.lua -r "$pcap" -T fields -e kestrova.opcode \
+            -e kestrova.mac 2>/dev/null | sort -u)
+    echo "$shown" | grep -q "^0x01" || fail "no discovery request in the capture"
+    for mac in $(build/native/camsim/camsim --print-cameras --count 12 --seed 2026 |
+                 sed -n 's/^camera mac=\([0-9a-f:]*\) .*/\1/p'); do
+        echo "$shown" | grep -q "^0x[1-6]2	$mac$" || fail "no reply of camera $mac in the capture"
+    done
+fi
 
 # Nothing of the demo stays: namespaces, simulator, program.
 id=$(sed -n 's/^demo: private segment \([A-Za-z0-9]*\) .*/\1/p' "$out")

@@ -8,8 +8,24 @@
 # Without one (or with --headless) it runs on a virtual display, presses
 # "Find IP Cam", prints the cameras the window lists, saves a screenshot and
 # closes the program. The segment and the simulator go away at the end, also
-# on Ctrl+C.
+# on Ctrl+C. With --pcap FILE (first, or after --headless) the demo's traffic,
+# every frame the simulator receives and sends, is kept in FILE for Wireshark.
 set -eu
+
+# --pcap FILE: taken off the command line before the other options are read.
+pcap=""
+if [ "${1:-}" = "--pcap" ]; then
+    pcap="${2:?demo: --pcap needs a file name}"
+    shift 2
+elif [ "${2:-}" = "--pcap" ]; then
+    pcap="${3:?demo: --pcap needs a file name}"
+    set -- "$1"
+fi
+case "$pcap" in
+    ''|/*) ;;
+    *) pcap="$(pwd)/$pcap" ;;
+esac
+
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -28,9 +44,11 @@ cmake --build --preset native -j "$jobs" --target camsim >/dev/null
 
 . "$root/scripts/lib/segment-run.sh"
 seg_begin demo "demo$$"
+# The simulator has closed the capture by then (the cleanup stops it first).
+seg_at_cleanup() { [ -z "$pcap" ] || echo "demo: traffic saved to $pcap"; }
 echo "demo: private segment $id (namespaces kh-$id and kc-$id)"
 seg_start_peer "$work/sim.ready" 20 "" "$root/build/native/camsim/camsim" --iface "kv1-$id" --count "$cameras" \
-    --seed 2026 --ready "$work/sim.ready" --log "$work/camsim.log"
+    --seed 2026 --ready "$work/sim.ready" --log "$work/camsim.log" ${pcap:+--pcap "$pcap"}
 # The build's prefix is made once, before any program starts: two programs
 # starting together in an empty prefix would both try to create it.
 KESTROVA_PREFIX_ONLY=1 "$root/build/x86_64/wine-run.sh"

@@ -13,6 +13,7 @@ libpcap0.8 libpcap0.8-dev
 libcli11-dev nlohmann-json3-dev
 xvfb x11-utils imagemagick
 iproute2 tcpdump procps psmisc
+tshark help2man libcap2-bin
 "
 
 missing=""
@@ -25,6 +26,8 @@ done
 if [ -n "$missing" ]; then
     echo "setup: installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
+    # tshark must not ask whether ordinary users may capture: they may not.
+    echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi

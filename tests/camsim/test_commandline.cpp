@@ -18,7 +18,7 @@ TEST(CommandLine, EveryOption)
     SimConfig config;
     std::string error;
     ASSERT_TRUE(Parse({"--iface", "kv1-x", "--count", "5000", "--seed", "18446744073709551615", "--dump", "d.txt",
-                       "--ready", "r.txt", "--log", "l.txt", "--duplicates", "--changed-ip", "3", "--malformed",
+                       "--ready", "r.txt", "--log", "l.txt", "--pcap", "p.pcap", "--duplicates", "--changed-ip", "3", "--malformed",
                        "--flood", "1000000", "--gap-us", "250"},
                       &config, &error))
         << error;
@@ -28,6 +28,7 @@ TEST(CommandLine, EveryOption)
     EXPECT_EQ("d.txt", config.dumpFile);
     EXPECT_EQ("r.txt", config.readyFile);
     EXPECT_EQ("l.txt", config.logFile);
+    EXPECT_EQ("p.pcap", config.pcapFile);
     EXPECT_TRUE(config.bDuplicates);
     EXPECT_EQ(3, config.nChangedIp);
     EXPECT_TRUE(config.bMalformed);

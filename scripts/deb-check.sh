@@ -1,0 +1,116 @@
+#!/bin/sh
+# Checks the kestrova-cli Debian package: its name, its control fields
+# (libpcap declared), exactly the expected files (stripped program, man page
+# made from --help, copyright), and, as root, that it installs: the program
+# runs, belongs to the group kestrova (mode 0750) with the raw-frame
+# capability, members of the group may run it and others may not, and a
+# member (not root) finds the simulator's cameras on a private segment; then
+# it is removed again.
+#   deb-check.sh DEB VERSION CAMSIM SEGMENT_SH
+set -eu
+deb="$1"
+version="$2"
+camsim="$3"
+segment="$4"
+work=$(mktemp -d /tmp/kestrova-deb.XXXXXX)
+installed=0
+id="deb$$"
+sim_pid=""
+cleanup() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    "$segment" down "$id" 2>/dev/null || true
+    [ "$installed" = 0 ] || dpkg --purge kestrova-cli >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+fail() { echo "deb check: $*" >&2; exit 1; }
+
+arch=$(dpkg --print-architecture)
+[ -f "$deb" ] || fail "missing $deb"
+[ "$(basename "$deb")" = "kestrova-cli_${version}_$arch.deb" ] || fail "named $(basename "$deb")"
+[ "$(dpkg-deb -f "$deb" Package)" = kestrova-cli ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version: $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture: $(dpkg-deb -f "$deb" Architecture)"
+dpkg-deb -f "$deb" Depends | grep -q 'libpcap0\.8' || fail "libpcap not declared: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -I "$deb" postinst | grep -q 'setcap cap_net_raw+ep' || fail "no postinst that sets the capability"
+
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ';')
+expected="root/root ./usr/bin/kestrova-cli;root/root ./usr/share/doc/kestrova-cli/copyright;root/root ./usr/share/man/man1/kestrova-cli.1.gz;"
+[ "$files" = "$expected" ] || fail "contents: $files"
+
+dpkg-deb -x "$deb" "$work/root"
+program="$work/root/usr/bin/kestrova-cli"
+file "$program" | grep -q ', stripped' || fail "the program is not stripped: $(file -b "$program")"
+"$program" --help > "$work/help.txt" || fail "the packaged program's --help fails"
+"$program" --help-all > "$work/help-all.txt" || fail "the packaged program's --help-all fails"
+zcat "$work/root/usr/share/man/man1/kestrova-cli.1.gz" > "$work/page.1"
+grep -q '^\.TH KESTROVA-CLI "1"' "$work/page.1" || fail "the man page has no title line"
+# Every option the full help names is on the page (groff escapes "-" as "\-").
+for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help-all.txt" | sort -u); do
+    grep -q -- "$(echo "$option" | sed 's/-/\\\\-/g')" "$work/page.1" || fail "the man page lacks $option"
+done
+cmp -s "$work/root/usr/share/doc/kestrova-cli/copyright" "$(dirname "$0")/../LICENSE" || fail "copyright is not the licence"
+echo "deb check: $(basename "$deb") named, declared and filled as expected"
+
+if [ "$(id -u)" != 0 ]; then
+    echo "deb check: installing needs root, skipped"
+    exit 77
+fi
+if dpkg-query -W -f='${Status}' kestrova-cli 2>/dev/null | grep -q 'install ok installed'; then
+    echo "deb check: kestrova-cli is installed on this machine already; not touching it, install skipped"
+    exit 77
+fi
+
+# dpkg waits for nobody: another installer may hold its lock for a while.
+n=0
+installed=1
+until dpkg -i "$deb" > "$work/dpkg.log" 2>&1; do
+    grep -q 'lock' "$work/dpkg.log" || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
+    n=$((n + 1))
+    [ "$n" -lt 600 ] || fail "the dpkg lock stayed taken for 5 minutes"
+    sleep 0.5
+done
+command -v kestrova-cli | grep -qx /usr/bin/kestrova-cli || fail "kestrova-cli not on the PATH after install"
+kestrova-cli --help > "$work/installed-help.txt" || fail "kestrova-cli --help fails after install"
+cmp -s "$work/installed-help.txt" "$work/help.txt" || fail "installed --help differs from the package's"
+[ "$(stat -c '%U:%G %a' /usr/bin/kestrova-cli)" = "root:kestrova 750" ] ||
+    fail "installed as $(stat -c '%U:%G %a' /usr/bin/kestrova-cli)"
+getcap /usr/bin/kestrova-cli | grep -q 'cap_net_raw[=+]ep' || fail "no raw-frame capability: $(getcap /usr/bin/kestrova-cli)"
+runuser -u nobody -g kestrova -- kestrova-cli --help > /dev/null || fail "a member of the group kestrova cannot run it"
+if runuser -u nobody -- kestrova-cli --help > /dev/null 2>&1; then
+    fail "a user outside the group kestrova can run it"
+fi
+
+# The capability at work: a member of the group, not root, lists the cameras
+# of a private segment; the same program without the capability cannot.
+"$segment" up "$id" || fail "segment up"
+ip netns exec "kc-$id" "$camsim" --iface "kv1-$id" --count 3 --ready "$work/ready" --log "$work/sim.log" > /dev/null &
+sim_pid=$!
+n=0
+until [ -f "$work/ready" ]; do
+    n=$((n + 1))
+    [ "$n" -lt 600 ] || fail "simulator not ready"
+    sleep 0.05
+done
+ip netns exec "kh-$id" runuser -u nobody -g kestrova -- kestrova-cli list -i "kv0-$id" --expect 3 --wait 20000 \
+    --format csv > "$work/list.csv" 2> "$work/list.err" || { cat "$work/list.err" >&2; fail "a member of the group cannot list"; }
+[ "$(grep -ci '^02:4b:' "$work/list.csv")" = 3 ] || fail "a member of the group listed: $(cat "$work/list.csv")"
+cp /usr/bin/kestrova-cli "$work/uncapable"
+chmod 0755 "$work" "$work/uncapable"
+if ip netns exec "kh-$id" runuser -u nobody -g kestrova -- "$work/uncapable" list -i "kv0-$id" --wait 1000 \
+    > /dev/null 2> "$work/uncapable.err"; then
+    fail "the program lists without the capability: the test proves nothing"
+fi
+grep -q 'Operation not permitted' "$work/uncapable.err" || fail "without the capability: $(cat "$work/uncapable.err")"
+kill "$sim_pid"
+wait "$sim_pid" || true
+sim_pid=""
+dpkg -r kestrova-cli > /dev/null || fail "dpkg -r failed"
+[ ! -e /usr/bin/kestrova-cli ] || fail "the program stays after dpkg -r"
+dpkg --purge kestrova-cli > /dev/null
+installed=0
+echo "deb check: installs (group kestrova, mode 0750, cap_net_raw; a member lists cameras), runs --help, removes cleanly"
