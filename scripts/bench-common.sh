@@ -31,7 +31,7 @@ bench_setup() {  # segment id
     seg_winedebug=-all
     export KESTROVA_TEST_IFACE="kv0-$id"
     seg_start_xvfb   # one display for all runs
-    seg_copy_prefix "$x64" init
+    seg_copy_prefix "$x64/wineprefix" init
 }
 
 bench_start_camsim() {  # count, name [more simulator options...]

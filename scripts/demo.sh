@@ -52,7 +52,7 @@ seg_start_peer "$work/sim.ready" 20 "" "$root/build/native/camsim/camsim" --ifac
 # The build's prefix is made once, before any program starts: two programs
 # starting together in an empty prefix would both try to create it.
 KESTROVA_PREFIX_ONLY=1 "$root/build/x86_64/wine-run.sh"
-seg_copy_prefix "$root/build/x86_64" init
+seg_copy_prefix "$root/build/x86_64/wineprefix" init
 seg_winedebug="${KESTROVA_DEMO_WINEDEBUG:--all}"
 
 if [ "$headless" -eq 0 ]; then

@@ -24,7 +24,7 @@ seg_start_peer "$work/ready" 30 "the peer did not get ready" \
     "$python" "$root/scripts/link-peer.py" "kv1-$id" "$work/ready" "$seg_log" || exit 1
 peer_mac=$(cat "$work/ready")
 host_mac=$(ip -n "kh-$id" -o link show "kv0-$id" | sed -n 's/.*link\/ether \([0-9a-f:]*\).*/\1/p')
-seg_copy_prefix "$build"
+seg_copy_prefix "$build/wineprefix"
 
 # No display: these tests open no window.
 DISPLAY=

@@ -29,7 +29,7 @@ cameras="--count $count --seed $seed --changed-ip $changed"
 # shellcheck disable=SC2086
 seg_start_peer "$work/ready" 30 "the simulator did not get ready" "$camsim" --iface "kv1-$id" $cameras \
     --dump "$work/dump.txt" --ready "$work/ready" --log "$seg_log" "$@" >/dev/null || exit 1
-seg_copy_prefix "$build"
+seg_copy_prefix "$build/wineprefix"
 seg_start_xvfb
 
 export KESTROVA_TEST_IFACE="kv0-$id" KESTROVA_TEST_DOWN_IFACE="kx0-$id" \

@@ -13,10 +13,12 @@
 # $xvfb_pid (seg_start_xvfb) and the prefix's wine server.
 #
 # A script may set, after sourcing:
+#   seg_name        how messages name the run (default: seg_begin's name)
 #   seg_winedebug   WINEDEBUG of seg_wine (default: the caller's, else -all)
 #   seg_log         a log shown (seg_log_lines lines, as "--- $seg_log_what
 #                   log") when the run fails
-# and redefine seg_at_cleanup to keep files before $work goes.
+# and redefine seg_show_logs to show other logs when the run fails, and
+# seg_at_cleanup to keep files before $work goes.
 
 # shellcheck disable=SC2034,SC2154  # $root is the sourcing script's; the names set here are for it
 
@@ -38,19 +40,42 @@ seg_log_lines=20
 
 seg_at_cleanup() { :; }
 
+seg_show_logs() { seg_tail "$seg_log" "$seg_log_lines" "$seg_log_what log"; }
+
+seg_tail() {  # file, lines, title: the file's last lines, if it is there
+    [ -n "$1" ] && [ -f "$1" ] || return 0
+    echo "--- $3 (last lines)"
+    tail -n "$2" "$1"
+}
+
+# A test that needs namespaces and raw sockets is skipped (77) without root.
+seg_need_root() {  # name
+    [ "$(id -u)" = 0 ] && return 0
+    echo "$1: needs root, skipped"
+    exit 77
+}
+
+# A test's run: skipped without root, failed when the segment cannot be made.
+seg_begin_test() {  # name, segment id
+    seg_need_root "$1"
+    seg_begin "$1" "$2" || seg_fail "segment up"
+}
+
+seg_fail() {  # message: the run ends with 1, its logs shown by the cleanup
+    echo "$seg_name: FAIL: $*" >&2
+    exit 1
+}
+
 seg_cleanup() {
     status=$?
-    trap - EXIT INT TERM
+    trap - EXIT INT TERM HUP
     [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
     if [ -n "$prefix" ] && [ -d "$prefix" ]; then
         ip netns exec "kh-$id" env WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
     fi
     seg_stop_peer
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    if [ "$status" -ne 0 ] && [ -n "$seg_log" ] && [ -f "$seg_log" ]; then
-        echo "--- $seg_log_what log (last lines)"
-        tail -"$seg_log_lines" "$seg_log"
-    fi
+    [ "$status" -eq 0 ] || seg_show_logs
     [ -z "$work" ] || seg_at_cleanup
     [ -z "$id" ] || "$root/scripts/segment.sh" down "$id" || true
     [ -z "$work" ] || rm -rf "$work"
@@ -62,21 +87,31 @@ seg_begin() {  # name (for messages and the scratch directory), segment id
     work=$(mktemp -d "/tmp/kestrova-$1.XXXXXX")
     prefix="$work/prefix"
     trap seg_cleanup EXIT
-    trap 'exit 130' INT TERM
+    trap 'exit 130' INT TERM HUP
     id="$2"
     "$root/scripts/segment.sh" up "$id"
 }
 
-seg_wait_file() {  # path, seconds [, process that must stay alive [, message on failure]]
-    tries=0
-    while [ ! -s "$1" ]; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt $(($2 * 10)) ] || { [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null; }; then
-            echo "$seg_name: ${4:-timed out waiting for $1}" >&2
-            return 1
-        fi
+# Polls a condition, a shell command evaluated each time (so that it sees the
+# script's variables as they are then), every 0.1 s for at most SECONDS.
+seg_wait_until() {  # seconds, command...
+    seg_polls=$(($1 * 10))
+    shift
+    while ! eval "$*"; do
+        seg_polls=$((seg_polls - 1))
+        [ "$seg_polls" -gt 0 ] || return 1
         sleep 0.1
     done
+}
+
+seg_wait_file() {  # path, seconds [, process that must stay alive [, message on failure]]
+    seg_waited_file="$1"; seg_waited_for="${3:-}"
+    # shellcheck disable=SC2016  # expanded when evaluated
+    seg_wait_until "$2" '[ -s "$seg_waited_file" ] ||
+        { [ -n "$seg_waited_for" ] && ! kill -0 "$seg_waited_for" 2>/dev/null; }'
+    [ -s "$1" ] && return 0
+    echo "$seg_name: ${4:-timed out waiting for $1}" >&2
+    return 1
 }
 
 # Starts a program on the camera side in the background and waits until it
@@ -98,12 +133,12 @@ seg_stop_peer() {
 }
 
 # A prefix of the run's own, so that its wine server lives in the segment's
-# host-side namespace and sees only that segment: a copy of the build's
-# initialised one, or a new one (created by the first program, or at once
+# host-side namespace and sees only that segment: a copy of an initialised
+# one (the build's), or a new one (created by the first program, or at once
 # with "init").
-seg_copy_prefix() {  # build directory [init]
-    if [ -f "$1/wineprefix/system.reg" ]; then
-        cp -a "$1/wineprefix" "$prefix"
+seg_copy_prefix() {  # prefix to copy [init]
+    if [ -f "$1/system.reg" ]; then
+        cp -a "$1" "$prefix"
     else
         mkdir -p "$prefix"
         if [ "${2:-}" = init ]; then
@@ -122,9 +157,24 @@ seg_start_xvfb() {  # exports DISPLAY
     export DISPLAY
 }
 
+# A program on the segment's host side. In the background (seg_host_bg),
+# $app_pid is the program itself, so that a signal sent to it reaches the
+# program (as Ctrl+C would) and the cleanup stops it.
+seg_host() {  # program [arguments...]
+    ip netns exec "kh-$id" "$@"
+}
+seg_host_bg() {  # program [arguments...]
+    ip netns exec "kh-$id" "$@" &
+    app_pid=$!
+}
+
 # A Windows program on the segment's host side. Further variables for it
 # are exported by the caller beforehand.
 seg_wine() {  # program [arguments...]
-    ip netns exec "kh-$id" env WINEPREFIX="$prefix" WINEDEBUG="$seg_winedebug" DISPLAY="${DISPLAY:-}" \
-        "$WINE64" "$@"
+    seg_wine_via seg_host "$@"
+}
+seg_wine_via() {  # seg_host or seg_host_bg, program [arguments...]
+    seg_runner="$1"
+    shift
+    "$seg_runner" env WINEPREFIX="$prefix" WINEDEBUG="$seg_winedebug" DISPLAY="${DISPLAY:-}" "$WINE64" "$@"
 }

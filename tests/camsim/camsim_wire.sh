@@ -8,61 +8,22 @@
 set -u
 camsim="$1"
 client="$2"
-segment="$3"
+root=$(cd "$(dirname "$3")/.." && pwd)   # SEGMENT_SH is the repository's scripts/segment.sh
+. "$root/scripts/lib/segment-run.sh"
 
-if [ "$(id -u)" != 0 ]; then
-    echo "camsim_wire: needs root, skipped"
-    exit 77
-fi
-
-id="csw$$"
-work=$(mktemp -d /tmp/camsim-wire.XXXXXX)
-sim_pid=""
-
-cleanup() {
-    if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
-        kill -KILL "$sim_pid" 2>/dev/null
-        wait "$sim_pid" 2>/dev/null
-    fi
-    "$segment" down "$id"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-    echo "camsim_wire: FAIL: $*" >&2
-    if [ -f "$work/sim.log" ]; then
-        echo "--- last lines of the simulator log:" >&2
-        tail -n 20 "$work/sim.log" >&2
-    fi
-    exit 1
-}
-
-# Polls for a condition (a shell command) every 0.05 s, for at most $1 seconds.
-wait_until() {
-    limit=$(( $1 * 20 ))
-    shift
-    n=0
-    while ! eval "$@"; do
-        n=$((n + 1))
-        [ "$n" -lt "$limit" ] || return 1
-        sleep 0.05
-    done
-}
+seg_begin_test camsim_wire "csw$$"
+seg_log="$work/sim.log"
 
 dump_seq() {
     sed -n '1s/^# camsim dump seq=\([0-9]*\) .*/\1/p' "$work/dump.txt" 2>/dev/null
 }
 
 start_sim() {
-    rm -f "$work/ready" "$work/dump.txt" "$work/sim.log"
-    ip netns exec "kc-$id" "$camsim" --iface "kv1-$id" --dump "$work/dump.txt" --ready "$work/ready" \
-        --log "$work/sim.log" "$@" > "$work/sim.out" 2>&1 &
-    sim_pid=$!
-    wait_until 30 '[ -f "$work/ready" ]' || fail "simulator not ready ($*)"
-    grep -q "^ready iface=kv1-$id " "$work/ready" || fail "ready file: $(cat "$work/ready")"
-    [ -f "$work/dump.txt" ] || fail "no dump before ready"
+    rm -f "$work/dump.txt" "$work/sim.log"
+    seg_start_peer "$work/ready" 30 "" "$camsim" --iface "kv1-$id" --dump "$work/dump.txt" --ready "$work/ready" \
+        --log "$work/sim.log" "$@" > "$work/sim.out" 2>&1 || seg_fail "simulator not ready ($*)"
+    grep -q "^ready iface=kv1-$id " "$work/ready" || seg_fail "ready file: $(cat "$work/ready")"
+    [ -f "$work/dump.txt" ] || seg_fail "no dump before ready"
 }
 
 # stop_sim [SIGNAL]: TERM unless named.
@@ -72,20 +33,18 @@ stop_sim() {
     wait "$sim_pid"
     rc=$?
     sim_pid=""
-    [ "$rc" = 0 ] || fail "simulator exited with $rc on SIG${1:-TERM}"
-    [ "$(dump_seq)" -gt "$before" ] || fail "no dump written at exit"
-    grep -q "^ready$" "$work/sim.out" || fail "simulator did not print ready"
+    [ "$rc" = 0 ] || seg_fail "simulator exited with $rc on SIG${1:-TERM}"
+    [ "$(dump_seq)" -gt "$before" ] || seg_fail "no dump written at exit"
+    grep -q "^ready$" "$work/sim.out" || seg_fail "simulator did not print ready"
 }
 
 client() {
-    ip netns exec "kh-$id" "$client" --iface "kv0-$id" --dump "$work/dump.txt" "$@" || fail "client: $*"
+    seg_host "$client" --iface "kv0-$id" --dump "$work/dump.txt" "$@" || seg_fail "client: $*"
 }
-
-"$segment" up "$id" || fail "segment up"
 
 # --- 5,000 cameras, plain replies.
 start_sim --count 5000 --seed 77
-[ "$(grep -c '^camera ' "$work/dump.txt")" = 5000 ] || fail "dump does not list 5000 cameras"
+[ "$(grep -c '^camera ' "$work/dump.txt")" = 5000 ] || seg_fail "dump does not list 5000 cameras"
 client discover
 client scan-ap
 client set-network 17 2 2
@@ -101,23 +60,23 @@ client discover                # the changed cameras are reported with their new
 
 before=$(dump_seq)
 kill -USR1 "$sim_pid"
-wait_until 10 '[ "$(dump_seq)" -gt "$before" ]' || fail "no dump on SIGUSR1"
+seg_wait_until 10 '[ "$(dump_seq)" -gt "$before" ]' || seg_fail "no dump on SIGUSR1"
 
-grep -q "tx discovery burst frames=5000 " "$work/sim.log" || fail "no discovery burst line in the log"
+grep -q "tx discovery burst frames=5000 " "$work/sim.log" || seg_fail "no discovery burst line in the log"
 echo "camsim_wire: $(grep -m1 'tx discovery burst' "$work/sim.log" | sed 's/^\[[^]]*\] //')"
-grep -q "user=\*\*\* password=\*\*\*" "$work/sim.log" || fail "set-network not logged"
-grep -q "key=\*\*\*" "$work/sim.log" || fail "set-wireless not logged"
+grep -q "user=\*\*\* password=\*\*\*" "$work/sim.log" || seg_fail "set-network not logged"
+grep -q "key=\*\*\*" "$work/sim.log" || seg_fail "set-wireless not logged"
 if grep -q -e "PwSecret" -e "KeySecret" -e "dialer" "$work/sim.log"; then
-    fail "a user name, password or key is in the log in clear"
+    seg_fail "a user name, password or key is in the log in clear"
 fi
 stop_sim
 grep -q "^camera .* status=4 name=Set%20by%20test%2017 .* wlan_type=0 wlan_enc=6 ssid=$ssid32 key=$key64 " \
-    "$work/dump.txt" || fail "final dump lacks camera 17's changes"
-[ "$(stat -c %a "$work/dump.txt")" = 600 ] || fail "dump readable by others"
+    "$work/dump.txt" || seg_fail "final dump lacks camera 17's changes"
+[ "$(stat -c %a "$work/dump.txt")" = 600 ] || seg_fail "dump readable by others"
 
 # --- Robustness modes: every kind of extra frame, on a few cameras.
 start_sim --count 40 --seed 5 --duplicates --changed-ip 3 --malformed --flood 500
-[ "$(grep -c ' alt_ip=' "$work/dump.txt")" = 3 ] || fail "dump lacks the three changed addresses"
+[ "$(grep -c ' alt_ip=' "$work/dump.txt")" = 3 ] || seg_fail "dump lacks the three changed addresses"
 client --duplicates --malformed --flood 500 discover
 client --duplicates --malformed --flood 500 scan-ap
 client --duplicates --malformed --flood 500 set-network 2 1 1
@@ -137,19 +96,20 @@ client discover
 client scan-ap
 # Three replies 20 ms apart take at least 40 ms on the wire.
 us=$(sed -n 's/.*tx discovery burst frames=3 .* wire_us=\([0-9]*\).*/\1/p' "$work/sim.log" | head -n 1)
-[ -n "$us" ] && [ "$us" -ge 40000 ] || fail "gap not kept: burst took ${us:-?} us"
+[ -n "$us" ] && [ "$us" -ge 40000 ] || seg_fail "gap not kept: burst took ${us:-?} us"
 stop_sim INT
 
 # --- A stop signal cuts a long burst short (30 replies 0.5 s apart).
 start_sim --count 30 --gap-us 500000
 client send-discover
-wait_until 20 'grep -q "op=01 discover" "$work/sim.log"' || fail "discovery request not logged"
+seg_wait_until 20 'grep -q "op=01 discover" "$work/sim.log"' || seg_fail "discovery request not logged"
 kill -TERM "$sim_pid"
-wait_until 10 '! kill -0 "$sim_pid" 2>/dev/null' || fail "simulator still sending 10 s after SIGTERM"
+seg_wait_until 10 '! kill -0 "$sim_pid" 2>/dev/null' ||
+    { kill -KILL "$sim_pid"; seg_fail "simulator still sending 10 s after SIGTERM"; }
 wait "$sim_pid"
 rc=$?
 sim_pid=""
-[ "$rc" = 0 ] || fail "simulator exited with $rc after an interrupted burst"
-grep -q "tx discovery burst .* interrupted" "$work/sim.log" || fail "interrupted burst not logged"
+[ "$rc" = 0 ] || seg_fail "simulator exited with $rc after an interrupted burst"
+grep -q "tx discovery burst .* interrupted" "$work/sim.log" || seg_fail "interrupted burst not logged"
 
 echo "camsim_wire: all passed"

@@ -13,49 +13,16 @@ camsim="$1"
 client="$2"
 check="$3"
 dissector="$4"
-segment="$5"
+root=$(cd "$(dirname "$5")/.." && pwd)   # SEGMENT_SH is the repository's scripts/segment.sh
+. "$root/scripts/lib/segment-run.sh"
 
-if [ "$(id -u)" != 0 ]; then
-    echo "dissector_capture: needs root, skipped"
-    exit 77
-fi
+seg_need_root dissector_capture
 if ! command -v tshark >/dev/null; then
     echo "dissector_capture: tshark is not installed (scripts/setup.sh installs it), skipped"
     exit 77
 fi
-
-id="dsc$$"
-work=$(mktemp -d /tmp/dissector-capture.XXXXXX)
-sim_pid=""
-
-cleanup() {
-    if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
-        kill -KILL "$sim_pid" 2>/dev/null
-        wait "$sim_pid" 2>/dev/null
-    fi
-    "$segment" down "$id"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-    echo "dissector_capture: FAIL: $*" >&2
-    [ -f "$work/sim.log" ] && tail -n 20 "$work/sim.log" >&2
-    exit 1
-}
-
-# Polls for a condition (a shell command) every 0.05 s, for at most $1 seconds.
-wait_until() {
-    limit=$(( $1 * 20 ))
-    shift
-    n=0
-    while ! eval "$@"; do
-        n=$((n + 1))
-        [ "$n" -lt "$limit" ] || return 1
-        sleep 0.05
-    done
-}
+seg_begin_test dissector_capture "dsc$$"
+seg_log="$work/sim.log"
 
 # capture NAME "CAMSIM OPTIONS" "CLIENT OPTIONS" COMMAND...: one simulator
 # run with its capture, then the check; commands are separated by ";".
@@ -64,21 +31,19 @@ capture() {
     sim_options="$2"
     client_options="$3"
     shift 3
-    rm -f "$work/ready"
     # shellcheck disable=SC2086 # the option lists are split on purpose
-    "$camsim" --print-cameras $sim_options > "$work/$name.before" || fail "$name: --print-cameras"
+    "$camsim" --print-cameras $sim_options > "$work/$name.before" || seg_fail "$name: --print-cameras"
     # shellcheck disable=SC2086
-    ip netns exec "kc-$id" "$camsim" --iface "kv1-$id" $sim_options --pcap "$work/$name.pcap" \
-        --dump "$work/$name.dump" --ready "$work/ready" --log "$work/sim.log" > /dev/null 2>&1 &
-    sim_pid=$!
-    wait_until 30 '[ -f "$work/ready" ]' || fail "$name: simulator not ready"
+    seg_start_peer "$work/ready" 30 "" "$camsim" --iface "kv1-$id" $sim_options --pcap "$work/$name.pcap" \
+        --dump "$work/$name.dump" --ready "$work/ready" --log "$work/sim.log" > /dev/null 2>&1 ||
+        seg_fail "$name: simulator not ready"
     for request in "$@"; do
         # shellcheck disable=SC2086
-        ip netns exec "kh-$id" "$client" --iface "kv0-$id" --dump "$work/$name.dump" $client_options $request \
-            > /dev/null || fail "$name: client $request"
+        seg_host "$client" --iface "kv0-$id" --dump "$work/$name.dump" $client_options $request \
+            > /dev/null || seg_fail "$name: client $request"
     done
     kill -TERM "$sim_pid"
-    wait "$sim_pid" || fail "$name: simulator exited with $?"
+    wait "$sim_pid" || seg_fail "$name: simulator exited with $?"
     sim_pid=""
     malformed=""
     case "$sim_options" in *--malformed*) malformed="--malformed" ;; esac
@@ -86,12 +51,10 @@ capture() {
         # shellcheck disable=SC2086
         "$check" --tshark "$(command -v tshark)" --dissector "$dissector" --pcap "$work/$name.pcap" \
             --before "$work/$name.before" --after "$work/$name.dump" $malformed $shorten ||
-            fail "$name: dissector check ${shorten:+on frames cut short}"
+            seg_fail "$name: dissector check ${shorten:+on frames cut short}"
     done
     echo "dissector_capture: $name passed, whole and with its frames cut short"
 }
-
-"$segment" up "$id" || fail "segment up"
 
 ssid32="ssid-of-exactly-32-characters-AB"
 capture plain "--count 30 --seed 9" "" \

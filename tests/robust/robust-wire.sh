@@ -42,7 +42,7 @@ seg_at_cleanup() {
 seg_start_peer "$work/ready" 30 "" "$camsim" --iface "kv1-$id" $cams $modes --dump "$work/dump.txt" \
     --ready "$work/ready" --log "$seg_log" >/dev/null
 seg_start_xvfb
-seg_copy_prefix "$build"
+seg_copy_prefix "$build/wineprefix"
 export KESTROVA_TEST_IFACE="kv0-$id" KESTROVA_TEST_CAMERAS="Z:$work/cameras.txt" \
     KESTROVA_TEST_DUMP="Z:$work/dump.txt" KESTROVA_TEST_SIMLOG="Z:$work/camsim.log" \
     KESTROVA_TEST_SECRETS="Z:$work/secrets.txt"
