@@ -15,7 +15,8 @@
 
 typedef std::chrono::steady_clock Clock;
 
-// MAC and IPv4 address packed into one key, as the window tells listed cameras apart.
+// A camera's MAC address packed into one key (cameras are planned and
+// watched by MAC).
 uint64_t CameraMacKey(const unsigned char* pMac);
 
 struct DiscoverOptions {

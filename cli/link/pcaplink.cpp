@@ -126,20 +126,27 @@ std::unique_ptr<ILink> OpenLink(const AdapterInfo& adapter, std::string* pError)
     pcap_set_buffer_size(pHandle, KERNEL_BUFFER);
     int status = pcap_activate(pHandle);
     if (status < 0) {
-        *pError = adapter.name + ": " + pcap_geterr(pHandle);
+        // Some failures leave no message, only their code.
+        const char* pszWhy = pcap_geterr(pHandle);
+        if (pszWhy == nullptr || pszWhy[0] == '\0')
+            pszWhy = pcap_statustostr(status);
+        *pError = adapter.name + ": " + pszWhy;
         if (status == PCAP_ERROR_PERM_DENIED)
             *pError += " (raw capture needs root or the CAP_NET_RAW capability)";
         pcap_close(pHandle);
         return nullptr;
     }
     bpf_program program;
-    if (pcap_compile(pHandle, &program, PROTOCOL_FILTER, 1, PCAP_NETMASK_UNKNOWN) != 0 ||
-        pcap_setfilter(pHandle, &program) != 0) {
+    bool bFiltered = pcap_compile(pHandle, &program, PROTOCOL_FILTER, 1, PCAP_NETMASK_UNKNOWN) == 0;
+    if (bFiltered) {
+        bFiltered = pcap_setfilter(pHandle, &program) == 0;
+        pcap_freecode(&program);
+    }
+    if (!bFiltered) {
         *pError = adapter.name + ": cannot set the kernel filter: " + pcap_geterr(pHandle);
         pcap_close(pHandle);
         return nullptr;
     }
-    pcap_freecode(&program);
     // Our own requests are not replies.
     pcap_setdirection(pHandle, PCAP_D_IN);
     if (pcap_setnonblock(pHandle, 1, szError) != 0) {

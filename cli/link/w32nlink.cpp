@@ -8,6 +8,7 @@
 #include "systemdetails.h"
 
 #include "adapterlist.h"
+#include "cameraframes.h"
 #include "console.h"
 #include "rawio.h"
 
@@ -91,7 +92,7 @@ private:
     static bool OnFrame(int nLength, unsigned char* pFrame)
     {
         CDriverLink* pLink = s_pActiveLink;
-        if (pLink == nullptr || nLength < 14 || pFrame[12] != 0x23 || pFrame[13] != 0x2A)
+        if (pLink == nullptr || !IsProtocolFrame(nLength, pFrame))
             return true;
         {
             std::lock_guard<std::mutex> lock(pLink->m_mutex);
