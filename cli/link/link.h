@@ -29,6 +29,9 @@ public:
     // Hands every waiting frame of the protocol to the handler, waiting up to
     // nTimeoutMs for the first. False when the link has failed.
     virtual bool Receive(int nTimeoutMs, const FrameHandler& handler) = 0;
+    // After a false Send or Receive: the adapter and the system's reason,
+    // for the message that tells the user the link failed.
+    virtual std::string LastError() const { return std::string(); }
 };
 
 // The adapters this machine offers, in the order `adapters` lists them.

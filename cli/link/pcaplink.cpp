@@ -31,7 +31,8 @@ AdapterInfo* FindByName(std::vector<AdapterInfo>& adapters, const char* pszName)
 
 class CPcapLink : public ILink {
 public:
-    CPcapLink(pcap_t* pHandle, const unsigned char* pMac) : m_pHandle(pHandle)
+    CPcapLink(pcap_t* pHandle, const unsigned char* pMac, const std::string& name)
+        : m_pHandle(pHandle), m_name(name)
     {
         std::memcpy(m_mac, pMac, sizeof(m_mac));
     }
@@ -40,8 +41,13 @@ public:
     bool Send(unsigned char* pFrame, int nLength) override
     {
         std::memcpy(pFrame + 6, m_mac, sizeof(m_mac));
-        return pcap_sendpacket(m_pHandle, pFrame, nLength) == 0;
+        if (pcap_sendpacket(m_pHandle, pFrame, nLength) == 0)
+            return true;
+        NoteFailure("cannot send");
+        return false;
     }
+
+    std::string LastError() const override { return m_lastError; }
 
     bool Receive(int nTimeoutMs, const FrameHandler& handler) override
     {
@@ -49,8 +55,10 @@ public:
         for (;;) {
             int got = pcap_dispatch(m_pHandle, -1, &CPcapLink::OnPacket, reinterpret_cast<u_char*>(
                                         const_cast<FrameHandler*>(&handler)));
-            if (got < 0)
+            if (got < 0) {
+                NoteFailure("cannot receive");
                 return false;
+            }
             if (got > 0 || nLeft <= 0 || StopRequested())
                 return true;
             int nSlice = nLeft < WAIT_SLICE_MS ? nLeft : WAIT_SLICE_MS;
@@ -67,8 +75,17 @@ private:
         handler(static_cast<int>(pHeader->caplen), pBytes);
     }
 
+    void NoteFailure(const char* pszWhat)
+    {
+        const char* pszWhy = pcap_geterr(m_pHandle);
+        m_lastError = m_name + ": " + pszWhat + ": " +
+                      (pszWhy && *pszWhy ? pszWhy : "the capture library gave no reason");
+    }
+
     pcap_t* m_pHandle;
     unsigned char m_mac[6];
+    std::string m_name;
+    std::string m_lastError;
 };
 
 }  // namespace
@@ -154,5 +171,5 @@ std::unique_ptr<ILink> OpenLink(const AdapterInfo& adapter, std::string* pError)
         pcap_close(pHandle);
         return nullptr;
     }
-    return std::unique_ptr<ILink>(new CPcapLink(pHandle, adapter.mac));
+    return std::unique_ptr<ILink>(new CPcapLink(pHandle, adapter.mac, adapter.name));
 }
