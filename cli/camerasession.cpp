@@ -1,7 +1,6 @@
 #include "camerasession.h"
 
 #include "cameraframes.h"
-#include "console.h"
 #include "scanmerge.h"
 
 #include <cstring>
@@ -36,6 +35,13 @@ int MillisecondsLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+bool CCameraSession::ReceiveSlice(Clock::time_point deadline, const FrameHandler& handler)
+{
+    const int SLICE_MS = 200;
+    int nLeft = MillisecondsLeft(deadline);
+    return m_link.Receive(nLeft < SLICE_MS ? nLeft : SLICE_MS, handler);
+}
+
 bool CCameraSession::SendDiscovery()
 {
     CDiscoveryPacket packet;
@@ -54,9 +60,9 @@ bool CCameraSession::Collect(Clock::time_point deadline, const std::function<boo
         bMore = onReply(record);
     };
     do {
-        if (!m_link.Receive(MillisecondsLeft(deadline), handler))
+        if (!ReceiveSlice(deadline, handler))
             return false;
-    } while (bMore && !StopRequested() && Clock::now() < deadline);
+    } while (bMore && !Stopped() && Clock::now() < deadline);
     return true;
 }
 
@@ -86,16 +92,22 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
         if (bNewMac && options.pWanted != nullptr && options.pWanted->count(CameraMacKey(record.mac)) != 0)
             ++nWantedHeard;
         bool bAllWanted = options.pWanted != nullptr && nWantedHeard == options.pWanted->size();
-        bMore = !bAllWanted && (options.nExpected <= 0 || static_cast<int>(macs.size()) < options.nExpected);
+        // --expect counts what will be printed: a camera at two addresses is two rows.
+        bMore = !bAllWanted && (options.nExpected <= 0 || pCameras->size() < static_cast<size_t>(options.nExpected));
         return bMore;
     };
-    while (bMore && !StopRequested() && Clock::now() < deadline) {
+    while (bMore && !Stopped() && Clock::now() < deadline) {
         Clock::time_point until = deadline;
-        if (options.nQuietMs > 0 && !pCameras->empty()) {
-            Clock::time_point quietEnd = lastReply + std::chrono::milliseconds(options.nQuietMs);
-            if (quietEnd <= Clock::now())
-                break;
-            until = std::min(until, quietEnd);
+        if (options.nQuietMs > 0) {
+            // Short receives, so that the quiet time is measured from the
+            // newest camera and not from before the first one came.
+            until = std::min(until, Clock::now() + std::chrono::milliseconds(50));
+            if (!pCameras->empty()) {
+                Clock::time_point quietEnd = lastReply + std::chrono::milliseconds(options.nQuietMs);
+                if (quietEnd <= Clock::now())
+                    break;
+                until = std::min(until, quietEnd);
+            }
         }
         if (!Collect(until, onReply))
             return false;
@@ -116,9 +128,9 @@ bool CCameraSession::ScanAccessPoints(int nWaitMs, std::vector<AccessPointRecord
     };
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nWaitMs);
     do {
-        if (!m_link.Receive(MillisecondsLeft(deadline), handler))
+        if (!ReceiveSlice(deadline, handler))
             return false;
-    } while (!StopRequested() && Clock::now() < deadline);
+    } while (!Stopped() && Clock::now() < deadline);
     merged.Snapshot(pAccessPoints);
     return true;
 }
@@ -149,8 +161,8 @@ bool CCameraSession::WaitForSetReply(const unsigned char* pMac, Clock::time_poin
             FromCamera(nLength, pFrame, pMac))
             bAcknowledged = true;
     };
-    while (!bAcknowledged && !StopRequested() && Clock::now() < deadline) {
-        if (!m_link.Receive(MillisecondsLeft(deadline), handler))
+    while (!bAcknowledged && !Stopped() && Clock::now() < deadline) {
+        if (!ReceiveSlice(deadline, handler))
             return false;
     }
     return bAcknowledged;

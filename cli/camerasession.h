@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 typedef std::chrono::steady_clock Clock;
@@ -27,9 +28,18 @@ struct DiscoverOptions {
     const std::unordered_set<uint64_t>* pWanted = nullptr;
 };
 
+// Asked between waits: true once the caller wants the session to stop
+// (Ctrl+C, or the reader of the output went away). The engine knows no
+// console; its caller hands it this.
+typedef std::function<bool()> StopToken;
+
 class CCameraSession {
 public:
-    explicit CCameraSession(ILink& link) : m_link(link) {}
+    explicit CCameraSession(ILink& link, StopToken stop = StopToken()) : m_link(link), m_stop(std::move(stop)) {}
+
+    bool Stopped() const { return m_stop && m_stop(); }
+    // The adapter and the system's reason after a failure of the link.
+    std::string LinkError() const { return m_link.LastError(); }
 
     // One discovery: every camera that answers, in arrival order, a camera
     // heard at two addresses twice (the same MAC and address only once).
@@ -51,7 +61,11 @@ public:
     bool WaitForSetReply(const unsigned char* pMac, Clock::time_point deadline);
 
 private:
+    // One receive, never longer than a slice, so that a stop is seen promptly.
+    bool ReceiveSlice(Clock::time_point deadline, const FrameHandler& handler);
+
     ILink& m_link;
+    StopToken m_stop;
 };
 
 // Milliseconds from now to the deadline, never below zero.

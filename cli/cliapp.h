@@ -21,8 +21,15 @@ struct CliEnvironment {
     std::ostream* pOut = nullptr;
     std::ostream* pErr = nullptr;
     bool bProgress = false;          // standard error is a terminal
-    unsigned char nameServer[4] = {0, 0, 0, 0};
     int nVerifyRoundMs = 1000;       // how often verification asks again
+    // Ctrl+C and SIGTERM: from installStop on they no longer end the process
+    // but make stop() true; stopExitCode() is then 130 or 143. Any may be
+    // left empty (no stop request ever comes).
+    std::function<void()> installStop;
+    std::function<bool()> stop;
+    std::function<int()> stopExitCode;
+    // Standard output is a pipe whose reader has gone (may be left empty).
+    std::function<bool()> outputClosed;
 };
 
 int RunCli(int argc, const char* const* argv, CliEnvironment& env);

@@ -11,7 +11,19 @@ void CommandContext::Error(const std::string& message) const
     err << "kestrova-cli: " << message << "\n";
 }
 
-int CommandContext::Open(const std::string& adapterSpec)
+void CommandContext::LinkFailed() const
+{
+    std::string reason = session ? session->LinkError() : std::string();
+    Error("the link failed: " + (reason.empty() ? adapter.name + ": the system gave no reason" : reason));
+}
+
+int CommandContext::StopCode() const
+{
+    int code = env.stopExitCode ? env.stopExitCode() : 0;
+    return code != 0 ? code : 130;
+}
+
+int CommandContext::Open(const std::string& adapterSpec, bool bStoppable)
 {
     std::string error;
     std::vector<AdapterInfo> adapters = env.listAdapters(&error);
@@ -44,7 +56,7 @@ int CommandContext::Open(const std::string& adapterSpec)
         }
         if (pChosen == nullptr) {
             Error("no adapter \"" + adapterSpec + "\" (see kestrova-cli adapters)");
-            return EXIT_USAGE;
+            return EXIT_FAILED;
         }
     }
     adapter = *pChosen;
@@ -53,7 +65,9 @@ int CommandContext::Open(const std::string& adapterSpec)
         Error("cannot open " + adapter.name + ": " + error);
         return EXIT_FAILED;
     }
-    session.reset(new CCameraSession(*link));
+    if (bStoppable && env.installStop)
+        env.installStop();
+    session.reset(new CCameraSession(*link, env.stop));
     return EXIT_DONE;
 }
 

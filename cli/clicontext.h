@@ -20,10 +20,16 @@ struct CommandContext {
 
     // Finds the adapter by name, index or MAC (any, when only one is
     // offered) and opens the link; an exit code other than 0 on failure,
-    // with the message written.
-    int Open(const std::string& adapterSpec);
+    // with the message written. With bStoppable, Ctrl+C and SIGTERM from
+    // now on end the command's waits rather than the process.
+    int Open(const std::string& adapterSpec, bool bStoppable = false);
     // Writes "kestrova-cli: message" to standard error.
     void Error(const std::string& message) const;
+    // Names the failed link on standard error: the adapter and the system's reason.
+    void LinkFailed() const;
+    bool Stopped() const { return env.stop && env.stop(); }
+    // 130 (Ctrl+C) or 143 (SIGTERM) once stopped.
+    int StopCode() const;
 };
 
 // A secret from its file (first line), else the environment variable, else

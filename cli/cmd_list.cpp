@@ -46,7 +46,7 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     discover.nQuietMs = options.nQuietMs;
     std::vector<CameraRecord> cameras;
     if (!context.session->Discover(discover, &cameras)) {
-        context.Error("the link to " + context.adapter.name + " failed");
+        context.LinkFailed();
         return EXIT_FAILED;
     }
     SortCameras(&cameras, sortKey);
@@ -69,7 +69,7 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
         return status;
     std::vector<AccessPointRecord> accessPoints;
     if (!context.session->ScanAccessPoints(options.nWaitMs, &accessPoints)) {
-        context.Error("the link to " + context.adapter.name + " failed");
+        context.LinkFailed();
         return EXIT_FAILED;
     }
     PrintAccessPoints(context.out, accessPoints, format);

@@ -1,4 +1,5 @@
 // set, assign and apply: the commands that send set-network requests.
+#include "addressplan.h"
 #include "commands.h"
 #include "planfile.h"
 #include "recordtexts.h"
@@ -6,12 +7,16 @@
 #include "settingsrules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 namespace {
+
+const char* const FIELD_NAME_SERVER = "Name Server";
 
 int Millis(double seconds)
 {
@@ -20,9 +25,73 @@ int Millis(double seconds)
     return seconds > 86400 ? 86400000 : static_cast<int>(seconds * 1000);
 }
 
-// Discovers until every job's camera answered or the wait is over; false
-// when the link failed.
-bool FindJobCameras(CommandContext& context, int nWaitMs, std::vector<SetJob>* pJobs,
+// The --report file: checked for writing before anything is sent, written
+// whatever way the command ends once it has results.
+class CReport {
+public:
+    // False with the message written when the file cannot be written or is
+    // the plan itself.
+    bool Check(CommandContext& context, const std::string& path, const std::string& plan)
+    {
+        m_path = path;
+        if (path.empty())
+            return true;
+        std::error_code error;
+        if (!plan.empty() && (path == plan || std::filesystem::equivalent(path, plan, error))) {
+            context.Error("--report: " + path + " is the plan itself; name another file");
+            return false;
+        }
+        bool bExisted = std::filesystem::exists(path, error);
+        {
+            // Appending creates the file without touching an earlier report.
+            std::ofstream probe(path, std::ios::binary | std::ios::app);
+            if (!probe) {
+                context.Error("--report: " + path + ": cannot be written; nothing was sent");
+                return false;
+            }
+        }
+        if (!bExisted)
+            std::remove(path.c_str());
+        return true;
+    }
+
+    // False with the message written when the file could not be written.
+    bool Write(CommandContext& context, const std::vector<SetJob>& jobs) const
+    {
+        if (m_path.empty())
+            return true;
+        std::ofstream report(m_path, std::ios::binary | std::ios::trunc);
+        WriteReport(report, jobs);
+        report.flush();
+        if (!report) {
+            context.Error(m_path + ": cannot write the report");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The lines, the report and the exit code of a batch that a stop request
+// ended before anything was sent.
+int StoppedBeforeSending(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report)
+{
+    for (SetJob& job : *pJobs) {
+        job.outcome = SET_NOT_SENT;
+        job.detail = "stopped before it was sent";
+        context.out << ResultLine(job) << "\n";
+    }
+    context.out.flush();
+    report.Write(context, *pJobs);
+    return context.StopCode();
+}
+
+// Discovers until every job's camera answered (or, with bFull, until the
+// wait is over, so that every camera's address is known); false with the
+// message written when the link failed.
+bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vector<SetJob>* pJobs,
                     std::vector<CameraRecord>* pCameras)
 {
     std::unordered_set<uint64_t> wanted;
@@ -30,59 +99,96 @@ bool FindJobCameras(CommandContext& context, int nWaitMs, std::vector<SetJob>* p
         wanted.insert(CameraMacKey(job.mac));
     DiscoverOptions discover;
     discover.nWaitMs = nWaitMs;
-    discover.pWanted = &wanted;
+    discover.pWanted = bFull ? nullptr : &wanted;
     if (!context.session->Discover(discover, pCameras)) {
-        context.Error("the link to " + context.adapter.name + " failed");
+        context.LinkFailed();
         return false;
     }
-    MatchJobs(*pCameras, context.env.nameServer, pJobs);
+    MatchJobs(*pCameras, pJobs);
     return true;
 }
 
-// Checks the requests, sends them, verifies them and prints a line per camera.
-int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, double timeoutS,
-             const std::string& reportFile)
+// Checks the requests, sends them, verifies them and prints a line per
+// camera; writes the report; the exit code by the one rule (or 130/143 when
+// stopped).
+int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, double timeoutS, const CReport& report)
 {
-    std::vector<std::string> broken = CheckJobs(*pJobs);
+    if (context.Stopped())
+        return StoppedBeforeSending(context, pJobs, report);
+    std::vector<std::string> warnings;
+    std::vector<std::string> broken = CheckJobs(*pJobs, &warnings);
     if (!broken.empty()) {
         for (const std::string& message : broken)
             context.Error(message);
         context.Error("nothing was sent");
         return EXIT_USAGE;
     }
-    CProgress progress(context.err, context.env.bProgress);
-    bool bLinkOk = RunJobs(*context.session, pJobs, bVerify, Millis(timeoutS), context.env.nVerifyRoundMs, progress);
+    for (const std::string& warning : warnings)
+        context.err << "warning: " << warning << "\n";
+    BatchEnd end;
+    {
+        CProgress progress(context.err, context.env.bProgress);
+        end = RunJobs(*context.session, pJobs, bVerify, Millis(timeoutS), context.env.nVerifyRoundMs, progress);
+    }
     for (const SetJob& job : *pJobs)
         context.out << ResultLine(job) << "\n";
     context.out.flush();
-    if (!reportFile.empty()) {
-        std::ofstream report(reportFile, std::ios::binary | std::ios::trunc);
-        WriteReport(report, *pJobs);
-        if (!report) {
-            context.Error(reportFile + ": cannot write the report");
-            return EXIT_FAILED;
+    if (end == BATCH_LINK_FAILED)
+        context.LinkFailed();
+    bool bReported = report.Write(context, *pJobs);
+    if (end == BATCH_STOPPED)
+        return context.StopCode();
+    int status = JobsExitCode(*pJobs);
+    // Every camera done, but the report the user asked for is missing.
+    return !bReported && status == EXIT_DONE ? EXIT_PARTLY : status;
+}
+
+// A plan that sends nothing: the requests checked, each camera's line (a
+// request that breaks a rule is "refused" with the rule), the report; done
+// when every camera was found and may be sent, bad input when a request is
+// refused, failed when none was found.
+int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report)
+{
+    std::vector<std::string> warnings;
+    std::vector<std::string> broken = CheckJobs(*pJobs, &warnings);
+    for (SetJob& job : *pJobs) {
+        if (!job.bFound)
+            continue;
+        const std::string prefix = FormatMacColons(job.mac) + ": ";
+        for (const std::string& message : broken) {
+            if (message.compare(0, prefix.size(), prefix) == 0) {
+                job.outcome = SET_REFUSED;
+                job.detail = message.substr(prefix.size());
+            }
         }
     }
-    if (!bLinkOk)
-        context.Error("the link refused some requests");
-    return JobsExitCode(*pJobs);
+    for (const std::string& warning : warnings)
+        context.err << "warning: " << warning << "\n";
+    report.Write(context, *pJobs);
+    if (!broken.empty())
+        return EXIT_USAGE;
+    size_t nFound = static_cast<size_t>(
+        std::count_if(pJobs->begin(), pJobs->end(), [](const SetJob& j) { return j.bFound; }));
+    return nFound == 0 ? EXIT_FAILED : nFound == pJobs->size() ? EXIT_DONE : EXIT_PARTLY;
 }
 
-// A plan that sends nothing: done when every camera was found, partly done
-// when some were, failed when none was.
-int PlanExitCode(const std::vector<SetJob>& jobs)
-{
-    size_t nFound = static_cast<size_t>(std::count_if(jobs.begin(), jobs.end(), [](const SetJob& j) { return j.bFound; }));
-    return nFound == 0 ? EXIT_FAILED : nFound == jobs.size() ? EXIT_DONE : EXIT_PARTLY;
-}
-
-// Takes one optional address flag; false with the rule's message written.
+// Takes one optional address option; false with the rule's message written.
+// An address no camera can use is refused here already; the gateway may be
+// 0.0.0.0 (none).
 bool TakeOptional(CommandContext& context, const std::string& text, bool* pHas, unsigned char out[4],
-                  const char* pszField, bool bMask = false)
+                  bool bGateway)
 {
     if (text.empty())
         return true;
-    std::string error = bMask ? TakeNetMask(text, out) : TakeAddress(pszField, text, out);
+    const char* pszField = bGateway ? FIELD_GATEWAY : FIELD_IP_ADDRESS;
+    std::string error = TakeAddress(pszField, text, out);
+    if (error.empty() && !bGateway) {
+        std::string reason = UnusableClass(AddressValue(out));
+        if (!reason.empty())
+            error = std::string(pszField) + ": " + reason + ".";
+    }
+    if (error.empty() && bGateway)
+        error = CheckGateway(AddressValue(out), 0, 0);
     if (!error.empty()) {
         context.Error(error);
         return false;
@@ -91,24 +197,54 @@ bool TakeOptional(CommandContext& context, const std::string& text, bool* pHas, 
     return true;
 }
 
+// --dns A[,B[,C]]: the camera's name servers become exactly these, the
+// slots not given none (0.0.0.0).
+std::string TakeNameServers(const std::string& text, NetworkChange* pChange)
+{
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        items.push_back(item);
+    if (items.empty() || items.size() > 3 || text.back() == ',')
+        return "--dns takes one to three name servers, comma-separated";
+    for (size_t i = 0; i < 3; ++i) {
+        pChange->hasDns[i] = true;
+        std::memset(pChange->dns[i], 0, 4);
+        if (i >= items.size())
+            continue;
+        std::string error = TakeAddress(FIELD_NAME_SERVER, items[i], pChange->dns[i]);
+        if (error.empty())
+            error = CheckNameServer(AddressValue(pChange->dns[i]), false);
+        if (!error.empty())
+            return error;
+    }
+    return std::string();
+}
+
 // The PPPoE password from its file, the environment or the prompt; false
-// with the message written when the file cannot be read or the password
-// breaks a rule.
-bool TakePassword(CommandContext& context, const std::string& file, bool bMayPrompt, NetworkChange* pChange)
+// with the message written when the file cannot be read, the password breaks
+// a rule, or bRequired and no source gave one (switching to PPPoE without a
+// password would leave the camera unable to dial).
+bool TakePassword(CommandContext& context, const std::string& file, bool bRequired, NetworkChange* pChange)
 {
     std::string password, error;
-    CliEnvironment& env = context.env;
-    CliEnvironment quiet = env;
-    if (!bMayPrompt)
-        quiet.promptHidden = nullptr;
-    if (!GetSecret(quiet, file, "KESTROVA_PPPOE_PASSWORD", "PPPoE password: ", &password, &error)) {
+    if (!GetSecret(context.env, file, "KESTROVA_PPPOE_PASSWORD", "PPPoE password: ", &password, &error)) {
         if (!error.empty()) {
             context.Error(error);
             return false;
         }
+        if (bRequired) {
+            context.Error("PPPoE needs a password: give --pppoe-password-file or KESTROVA_PPPOE_PASSWORD, or run "
+                          "on a terminal to be asked; nothing was sent");
+            return false;
+        }
         return true;  // none given: the camera's own goes back
     }
-    error = TakeText(FIELD_PASSWORD, password, MAX_TEXT_CHARS, &pChange->password);
+    if (bRequired && password.empty())
+        error = "PPPoE needs a password; the one given is empty; nothing was sent";
+    else
+        error = TakeText(FIELD_PASSWORD, password, MAX_TEXT_CHARS, &pChange->password);
     std::fill(password.begin(), password.end(), '\0');
     if (!error.empty()) {
         context.Error(error);
@@ -116,6 +252,27 @@ bool TakePassword(CommandContext& context, const std::string& file, bool bMayPro
     }
     pChange->hasPassword = true;
     return true;
+}
+
+std::vector<uint32_t> OwnAddresses(const CommandContext& context)
+{
+    std::vector<uint32_t> own;
+    if (context.adapter.hasIpv4)
+        own.push_back(AddressValue(context.adapter.ipv4));
+    return own;
+}
+
+std::vector<HeldAddress> HeldAddresses(const std::vector<CameraRecord>& cameras)
+{
+    std::vector<HeldAddress> held;
+    held.reserve(cameras.size());
+    for (const CameraRecord& camera : cameras) {
+        HeldAddress h;
+        h.macKey = CameraMacKey(camera.mac);
+        h.address = AddressValue(camera.ip);
+        held.push_back(h);
+    }
+    return held;
 }
 
 }  // namespace
@@ -129,13 +286,25 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
         return EXIT_USAGE;
     }
     NetworkChange& change = job.change;
-    if (!TakeOptional(context, options.ip, &change.hasIp, change.ip, FIELD_IP_ADDRESS) ||
-        !TakeOptional(context, options.mask, &change.hasMask, change.mask, FIELD_NET_MASK, true) ||
-        !TakeOptional(context, options.gateway, &change.hasGateway, change.gateway, FIELD_GATEWAY))
+    if (!TakeOptional(context, options.ip, &change.hasIp, change.ip, false) ||
+        !TakeOptional(context, options.gateway, &change.hasGateway, change.gateway, true))
         return EXIT_USAGE;
-    change.addressMode = options.bStatic ? ADDRESS_MANUAL : options.bDhcp ? ADDRESS_DHCP : options.bPppoe ? ADDRESS_PPPOE : 0;
     std::string error;
-    if (!options.name.empty()) {
+    if (!options.mask.empty()) {
+        error = TakeNetMask(options.mask, change.mask);
+        if (error.empty())
+            error = CheckUsableMask(AddressValue(change.mask));
+        change.hasMask = error.empty();
+    }
+    if (error.empty() && change.hasIp && change.hasMask)
+        error = CheckHostAddress(FIELD_IP_ADDRESS, AddressValue(change.ip), AddressValue(change.mask));
+    if (error.empty() && change.hasIp && change.hasGateway &&
+        AddressValue(change.ip) == AddressValue(change.gateway))
+        error = std::string(FIELD_GATEWAY) + ": " + FormatIPv4(change.gateway) + " is the camera's own address.";
+    if (error.empty() && !options.dns.empty())
+        error = TakeNameServers(options.dns, &change);
+    change.addressMode = options.bStatic ? ADDRESS_MANUAL : options.bDhcp ? ADDRESS_DHCP : options.bPppoe ? ADDRESS_PPPOE : 0;
+    if (error.empty() && !options.name.empty()) {
         error = TakeText(FIELD_CAMERA_NAME, options.name, MAX_TEXT_CHARS, &change.name);
         change.hasName = error.empty();
     }
@@ -154,19 +323,36 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
     if ((options.bPppoe || !options.pppoePasswordFile.empty()) &&
         !TakePassword(context, options.pppoePasswordFile, options.bPppoe, &change))
         return EXIT_USAGE;
+    if (!ChangesAnything(change)) {
+        context.Error("set: nothing to change (give --ip, --mask, --gateway, --dns, --static, --dhcp, --pppoe, "
+                      "--name, --port or --pppoe-user); nothing was sent");
+        return EXIT_USAGE;
+    }
+    CReport report;
+    if (!report.Check(context, options.report, std::string()))
+        return EXIT_USAGE;
 
-    int status = context.Open(options.adapter);
+    int status = context.Open(options.adapter, true);
     if (status != EXIT_DONE)
         return status;
+    std::vector<uint32_t> own = OwnAddresses(context);
+    if (change.hasIp && std::find(own.begin(), own.end(), AddressValue(change.ip)) != own.end()) {
+        context.Error(std::string(FIELD_IP_ADDRESS) + ": " + FormatIPv4(change.ip) + " is the address of " +
+                      context.adapter.name + "; nothing was sent");
+        return EXIT_USAGE;
+    }
     std::vector<SetJob> jobs(1, job);
     std::vector<CameraRecord> cameras;
-    if (!FindJobCameras(context, options.nWaitMs, &jobs, &cameras))
+    if (!FindJobCameras(context, options.nWaitMs, false, &jobs, &cameras))
         return EXIT_FAILED;
+    if (context.Stopped())
+        return StoppedBeforeSending(context, &jobs, report);
     if (!jobs[0].bFound) {
         context.Error("camera " + FormatMacColons(job.mac) + " did not answer");
+        report.Write(context, jobs);
         return EXIT_FAILED;
     }
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, std::string());
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
 }
 
 int RunAssign(CliEnvironment& env, const AssignOptions& options)
@@ -183,30 +369,34 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         (error = TakeAddress(FIELD_IP_ADDRESS, options.range.substr(nDash + 1), last)).empty() &&
         (error = TakeNetMask(options.mask, mask)).empty())
         error = TakeAddress(FIELD_GATEWAY, options.gateway, gateway);
-    if (error.empty() && AddressValue(first) > AddressValue(last))
-        error = "--range: the first address comes after the last";
-    std::vector<SetJob> onlyJobs;
-    for (const std::string& text : options.only) {
-        SetJob job;
-        if (error.empty() && !ParseMacText(text, job.mac))
-            error = "--only: \"" + text + "\" is not a MAC address such as 02:4b:00:00:00:0a";
-        onlyJobs.push_back(job);
-    }
+    AssignRequest request;
+    request.first = AddressValue(first);
+    request.last = AddressValue(last);
+    request.mask = AddressValue(mask);
+    request.gateway = AddressValue(gateway);
+    if (error.empty())
+        error = CheckAssignRequest(request);
+    std::vector<uint64_t> onlyKeys;
+    if (error.empty() && !UniqueMacs(options.only, &onlyKeys, &error))
+        error = "--only: " + error;
     if (!error.empty()) {
         context.Error(error);
         return EXIT_USAGE;
     }
-    int status = context.Open(options.adapter);
+    CReport report;
+    if (!report.Check(context, options.report, std::string()))
+        return EXIT_USAGE;
+    int status = context.Open(options.adapter, true);
     if (status != EXIT_DONE)
         return status;
 
-    uint32_t firstValue = AddressValue(first), lastValue = AddressValue(last);
+    request.ownAddresses = OwnAddresses(context);
     if (!context.adapter.hasIpv4) {
         context.err << "warning: " << context.adapter.name << " has no IPv4 address; the range cannot be checked "
                     << "against its subnet\n";
     } else {
         uint32_t own = AddressValue(context.adapter.ipv4), ownMask = AddressValue(context.adapter.ipv4Mask);
-        if ((firstValue & ownMask) != (own & ownMask) || (lastValue & ownMask) != (own & ownMask))
+        if ((request.first & ownMask) != (own & ownMask) || (request.last & ownMask) != (own & ownMask))
             context.err << "warning: the range " << options.range << " is outside the subnet of "
                         << context.adapter.name << " (" << FormatIPv4(context.adapter.ipv4) << "/"
                         << FormatIPv4(context.adapter.ipv4Mask) << ")\n";
@@ -216,60 +406,54 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     DiscoverOptions discover;
     discover.nWaitMs = options.nWaitMs;
     if (!context.session->Discover(discover, &cameras)) {
-        context.Error("the link to " + context.adapter.name + " failed");
+        context.LinkFailed();
         return EXIT_FAILED;
     }
-    // Addresses in use, with the camera using each.
-    std::multimap<uint32_t, uint64_t> used;
     std::map<uint64_t, const CameraRecord*> byMac;  // MAC order
-    for (const CameraRecord& camera : cameras) {
-        used.emplace(AddressValue(camera.ip), CameraMacKey(camera.mac));
+    for (const CameraRecord& camera : cameras)
         byMac.emplace(CameraMacKey(camera.mac), &camera);
-    }
-    std::vector<SetJob> jobs;
+    std::vector<uint64_t> keys;
     if (options.only.empty()) {
-        for (const auto& entry : byMac) {
-            SetJob job;
-            std::memcpy(job.mac, entry.second->mac, 6);
-            jobs.push_back(job);
-        }
+        for (const auto& entry : byMac)
+            keys.push_back(entry.first);
     } else {
-        jobs = onlyJobs;
-        std::sort(jobs.begin(), jobs.end(),
-                  [](const SetJob& a, const SetJob& b) { return std::memcmp(a.mac, b.mac, 6) < 0; });
+        keys = onlyKeys;
+        std::sort(keys.begin(), keys.end());
     }
+    std::vector<SetJob> jobs(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        MacKeyBytes(keys[i], jobs[i].mac);
+    if (context.Stopped())
+        return StoppedBeforeSending(context, &jobs, report);
     if (byMac.empty()) {
         context.Error("no camera answered");
         return EXIT_FAILED;
     }
-    uint64_t next = firstValue;
+    std::vector<uint64_t> toPlan;
+    for (uint64_t key : keys) {
+        if (byMac.count(key) != 0)
+            toPlan.push_back(key);
+    }
+    std::vector<uint32_t> addresses;
+    if (!PlanAssign(request, HeldAddresses(cameras), toPlan, &addresses, &error)) {
+        context.Error(error + "; nothing was sent");
+        return EXIT_USAGE;
+    }
+    size_t nNext = 0;
     for (SetJob& job : jobs) {
         if (byMac.count(CameraMacKey(job.mac)) == 0)
             continue;
-        auto takenByOther = [&](uint32_t address) {
-            auto range = used.equal_range(address);
-            for (auto it = range.first; it != range.second; ++it) {
-                if (it->second != CameraMacKey(job.mac))
-                    return true;
-            }
-            return false;
-        };
-        while (next <= lastValue && takenByOther(static_cast<uint32_t>(next)))
-            ++next;
-        if (next > lastValue) {
-            context.Error("the range " + options.range + " has too few free addresses for the cameras; nothing was sent");
-            return EXIT_USAGE;
-        }
         job.change.hasIp = job.change.hasMask = job.change.hasGateway = true;
-        AddressBytes(static_cast<uint32_t>(next++), job.change.ip);
+        AddressBytes(addresses[nNext++], job.change.ip);
         std::memcpy(job.change.mask, mask, 4);
         std::memcpy(job.change.gateway, gateway, 4);
         job.change.addressMode = ADDRESS_MANUAL;
     }
-    MatchJobs(cameras, env.nameServer, &jobs);
+    MatchJobs(cameras, &jobs);
     if (!options.bApply) {
+        int code = ShowPlan(context, &jobs, report);
         for (const SetJob& job : jobs) {
-            if (!job.bFound) {
+            if (!job.bFound || job.outcome == SET_REFUSED) {
                 context.out << ResultLine(job) << "\n";
                 continue;
             }
@@ -278,14 +462,9 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
                         << FormatIPv4(gateway) << "  static\n";
         }
         context.err << "plan only; add --apply to send it\n";
-        std::vector<std::string> broken = CheckJobs(jobs);
-        for (const std::string& message : broken)
-            context.Error(message);
-        if (!broken.empty())
-            return EXIT_USAGE;
-        return PlanExitCode(jobs);
+        return code;
     }
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, std::string());
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
 }
 
 int RunApply(CliEnvironment& env, const ApplyOptions& options)
@@ -310,11 +489,29 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
         context.Error(options.plan + ": the plan names no camera");
         return EXIT_USAGE;
     }
+    std::vector<PlannedAddress> planned;
+    for (const PlanLine& line : lines) {
+        if (line.change.hasIp)
+            planned.push_back({line.nLine, CameraMacKey(line.mac), AddressValue(line.change.ip)});
+    }
+    auto refuse = [&](const std::vector<AddressConflict>& conflicts) {
+        for (const AddressConflict& conflict : conflicts)
+            context.Error(FormatPlanError(options.plan, PlanError{conflict.nLine, 0, std::string(), conflict.reason}));
+        context.Error("the plan has " + std::to_string(conflicts.size()) + " address conflict(s); nothing was sent");
+        return EXIT_USAGE;
+    };
+    std::vector<AddressConflict> conflicts = CheckPlanDuplicates(planned, std::vector<uint32_t>());
+    if (!conflicts.empty())
+        return refuse(conflicts);
+    CReport report;
+    if (!report.Check(context, options.report, options.plan))
+        return EXIT_USAGE;
     std::vector<SetJob> jobs;
     NetworkChange password;
     bool bAnyPppoe = std::any_of(lines.begin(), lines.end(),
                                  [](const PlanLine& l) { return l.change.addressMode == ADDRESS_PPPOE; });
-    if (bAnyPppoe && !TakePassword(context, options.pppoePasswordFile, false, &password))
+    if ((bAnyPppoe || !options.pppoePasswordFile.empty()) &&
+        !TakePassword(context, options.pppoePasswordFile, bAnyPppoe, &password))
         return EXIT_USAGE;
     for (const PlanLine& line : lines) {
         SetJob job;
@@ -326,25 +523,26 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
         }
         jobs.push_back(job);
     }
-    int status = context.Open(options.adapter);
+    int status = context.Open(options.adapter, true);
     if (status != EXIT_DONE)
         return status;
+    conflicts = CheckPlanDuplicates(planned, OwnAddresses(context));
+    if (!conflicts.empty())
+        return refuse(conflicts);
     std::vector<CameraRecord> cameras;
-    if (!FindJobCameras(context, options.nWaitMs, &jobs, &cameras))
+    // A plan that gives addresses waits for every camera, to know who holds what.
+    if (!FindJobCameras(context, options.nWaitMs, !planned.empty(), &jobs, &cameras))
         return EXIT_FAILED;
+    if (context.Stopped())
+        return StoppedBeforeSending(context, &jobs, report);
+    conflicts = CheckPlanHeld(planned, HeldAddresses(cameras));
+    if (!conflicts.empty())
+        return refuse(conflicts);
     if (options.bDryRun) {
-        std::vector<std::string> broken = CheckJobs(jobs);
+        int code = ShowPlan(context, &jobs, report);
         for (const SetJob& job : jobs)
             context.out << ResultLine(job) << "\n";
-        for (const std::string& message : broken)
-            context.Error(message);
-        if (!options.report.empty()) {
-            std::ofstream report(options.report, std::ios::binary | std::ios::trunc);
-            WriteReport(report, jobs);
-        }
-        if (!broken.empty())
-            return EXIT_USAGE;
-        return PlanExitCode(jobs);
+        return code;
     }
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, options.report);
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
 }

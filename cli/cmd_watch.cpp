@@ -1,7 +1,6 @@
 // watch: discovery again every interval, a line for each camera that
 // appears, changes or goes silent, until Ctrl+C.
 #include "commands.h"
-#include "console.h"
 #include "watchtracker.h"
 
 #include <ctime>
@@ -32,10 +31,23 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         context.Error("--interval must be 0.1 to 3600 seconds, --offline-after not negative");
         return EXIT_USAGE;
     }
-    int status = context.Open(options.adapter);
+    // Sooner than an interval every camera would go offline between two rounds.
+    if (options.offlineAfterS > 0 && options.offlineAfterS < options.intervalS) {
+        context.Error("--offline-after must be at least the interval (" + std::to_string(options.intervalS) +
+                      " s); nothing was sent");
+        return EXIT_USAGE;
+    }
+    int status = context.Open(options.adapter, true);
     if (status != EXIT_DONE)
         return status;
-    InstallStopHandler();
+    // Ends on Ctrl+C and as soon as the reader of the output has gone.
+    bool bOutputGone = false;
+    auto stop = [&]() {
+        if (!bOutputGone && env.outputClosed && env.outputClosed())
+            bOutputGone = true;
+        return bOutputGone || context.Stopped();
+    };
+    context.session.reset(new CCameraSession(*context.link, stop));
     long long nIntervalMs = static_cast<long long>(options.intervalS * 1000);
     long long nOfflineMs = options.offlineAfterS > 0 ? static_cast<long long>(options.offlineAfterS * 1000)
                                                      : 3 * nIntervalMs;
@@ -47,12 +59,13 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
     auto print = [&](const WatchEvent& event) {
         context.out << (bJson ? WatchEventJson(event, UtcNow()) : WatchEventText(event, UtcNow())) << "\n";
         context.out.flush();
+        bOutputGone = bOutputGone || !context.out;
     };
     Clock::time_point nextRound = start;
-    while (!StopRequested()) {
+    while (!stop()) {
         tracker.BeginRound();
         if (!context.session->SendDiscovery()) {
-            context.Error("the link to " + context.adapter.name + " failed");
+            context.LinkFailed();
             return EXIT_FAILED;
         }
         nextRound += std::chrono::milliseconds(nIntervalMs);
@@ -65,7 +78,7 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             return true;
         });
         if (!bLinkOk) {
-            context.Error("the link to " + context.adapter.name + " failed");
+            context.LinkFailed();
             return EXIT_FAILED;
         }
         for (const WatchEvent& event : tracker.CheckSilent(nowMs()))

@@ -76,7 +76,10 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
         discover.pWanted = &wanted;
         std::vector<CameraRecord> cameras;
         bool bFound = false;
-        if (context.session->Discover(discover, &cameras)) {
+        bool bLinkOk = context.session->Discover(discover, &cameras);
+        if (!bLinkOk)
+            context.LinkFailed();
+        if (bLinkOk) {
             for (const CameraRecord& camera : cameras) {
                 if (std::memcmp(camera.mac, mac, 6) != 0 || bFound)
                     continue;
@@ -85,7 +88,9 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
                     context.err << "warning: " << FormatMacColons(mac) << " reports no wireless interface\n";
             }
         }
-        if (!bFound) {
+        if (!bLinkOk) {
+            status = EXIT_FAILED;
+        } else if (!bFound) {
             context.Error("camera " + FormatMacColons(mac) + " did not answer");
             status = EXIT_FAILED;
         } else {
@@ -93,7 +98,8 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
             Clock::time_point deadline =
                 Clock::now() + std::chrono::milliseconds(static_cast<long long>(options.timeoutS * 1000));
             if (!context.session->SendSetWireless(mac, type, pEncryption->code, options.ssid.c_str(), key)) {
-                context.out << FormatMacColons(mac) << "  send failed\n";
+                context.out << FormatMacColons(mac) << "  not sent: the link failed\n";
+                context.LinkFailed();
                 status = EXIT_FAILED;
             } else if (options.bNoVerify) {
                 context.out << FormatMacColons(mac) << "  sent\n";
@@ -102,8 +108,9 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
                 // acknowledgement is all that can be checked.
                 context.out << FormatMacColons(mac) << "  acknowledged\n";
             } else {
+                // One camera, nothing confirmed: nothing was done as far as anyone can tell.
                 context.out << FormatMacColons(mac) << "  no answer\n";
-                status = EXIT_PARTLY;
+                status = EXIT_FAILED;
             }
         }
     }

@@ -19,7 +19,8 @@ struct ListOptions {
 struct SetOptions {
     std::string adapter;
     std::string mac;
-    std::string ip, mask, gateway, name, port, pppoeUser, pppoePasswordFile;
+    std::string ip, mask, gateway, dns, name, port, pppoeUser, pppoePasswordFile;
+    std::string report;
     bool bStatic = false, bDhcp = false, bPppoe = false;
     bool bNoVerify = false;
     double timeoutS = 60;
@@ -30,6 +31,7 @@ struct AssignOptions {
     std::string adapter;
     std::string range, mask, gateway;
     std::vector<std::string> only;
+    std::string report;
     bool bApply = false;
     bool bNoVerify = false;
     double timeoutS = 60;

@@ -19,8 +19,9 @@ int main(int argc, char** argv)
     env.pOut = &std::cout;
     env.pErr = &std::cerr;
     env.bProgress = IsStderrTerminal();
-    const unsigned char nameServer[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    for (int i = 0; i < 4; ++i)
-        env.nameServer[i] = nameServer[i];
+    env.installStop = InstallStopHandler;
+    env.stop = StopRequested;
+    env.stopExitCode = StopExitCode;
+    env.outputClosed = OutputClosed;
     return RunCli(argc, argv, env);
 }

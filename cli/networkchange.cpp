@@ -127,7 +127,13 @@ int StatusAfterSet(int interfaceType, int addressMode)
     return STATUS[interfaceType - 1][addressMode - 1];
 }
 
-CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change, const unsigned char nameServer[4])
+bool ChangesAnything(const NetworkChange& c)
+{
+    return c.hasIp || c.hasMask || c.hasGateway || c.hasDns[0] || c.hasDns[1] || c.hasDns[2] || c.addressMode != 0 ||
+           c.hasName || c.hasPort || c.hasUser || c.hasPassword;
+}
+
+CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change)
 {
     CameraRecord r;
     std::memset(&r, 0, sizeof(r));
@@ -136,9 +142,9 @@ CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& cha
     std::memcpy(r.ip, change.hasIp ? change.ip : camera.ip, 4);
     std::memcpy(r.netMask, change.hasMask ? change.mask : camera.netMask, 4);
     std::memcpy(r.gateway, change.hasGateway ? change.gateway : camera.gateway, 4);
-    std::memcpy(r.dns1, nameServer, 4);
-    std::memcpy(r.dns2, nameServer, 4);
-    std::memcpy(r.dns3, nameServer, 4);
+    std::memcpy(r.dns1, change.hasDns[0] ? change.dns[0] : camera.dns1, 4);
+    std::memcpy(r.dns2, change.hasDns[1] ? change.dns[1] : camera.dns2, 4);
+    std::memcpy(r.dns3, change.hasDns[2] ? change.dns[2] : camera.dns3, 4);
     r.port1 = change.hasPort ? change.port : camera.port1;
     r.port2 = camera.port2;
     PutText(r.cameraName, change.hasName ? change.name : RecordText(camera.cameraName, sizeof(camera.cameraName)));
@@ -149,31 +155,35 @@ CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& cha
     return r;
 }
 
-std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent, const NetworkChange& change)
+std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent)
 {
     std::vector<std::string> fields;
-    auto address = [&](bool bAsked, const char* pszName, const unsigned char* pGot, const unsigned char* pWanted) {
-        if (bAsked && std::memcmp(pGot, pWanted, 4) != 0)
+    auto address = [&](const char* pszName, const unsigned char* pGot, const unsigned char* pWanted) {
+        if (std::memcmp(pGot, pWanted, 4) != 0)
             fields.push_back(std::string(pszName) + " " + FormatIPv4(pGot) + " (wanted " + FormatIPv4(pWanted) + ")");
     };
-    address(change.hasIp, "ip", reported.ip, sent.ip);
-    address(change.hasMask, "mask", reported.netMask, sent.netMask);
-    address(change.hasGateway, "gateway", reported.gateway, sent.gateway);
-    if (change.hasName && std::strncmp(reported.cameraName, sent.cameraName, TEXT_FIELD_SIZE) != 0)
+    if (sent.addressMode == ADDRESS_MANUAL) {
+        address("ip", reported.ip, sent.ip);
+        address("mask", reported.netMask, sent.netMask);
+        address("gateway", reported.gateway, sent.gateway);
+        address("dns1", reported.dns1, sent.dns1);
+        address("dns2", reported.dns2, sent.dns2);
+        address("dns3", reported.dns3, sent.dns3);
+    }
+    if (std::strncmp(reported.cameraName, sent.cameraName, TEXT_FIELD_SIZE) != 0)
         fields.push_back("name \"" + RecordText(reported.cameraName, TEXT_FIELD_SIZE) + "\" (wanted \"" +
                          RecordText(sent.cameraName, TEXT_FIELD_SIZE) + "\")");
-    if (change.hasPort && reported.port1 != sent.port1)
+    if (reported.port1 != sent.port1)
         fields.push_back("port " + std::to_string(reported.port1) + " (wanted " + std::to_string(sent.port1) + ")");
-    if (change.hasUser && std::strncmp(reported.userName, sent.userName, TEXT_FIELD_SIZE) != 0)
+    if (reported.port2 != sent.port2)
+        fields.push_back("port2 " + std::to_string(reported.port2) + " (wanted " + std::to_string(sent.port2) + ")");
+    if (sent.addressMode == ADDRESS_PPPOE && std::strncmp(reported.userName, sent.userName, TEXT_FIELD_SIZE) != 0)
         fields.push_back("pppoe user differs");
-    if (change.addressMode != 0) {
-        int wanted = StatusAfterSet(sent.interfaceType, sent.addressMode);
-        if (reported.currentStatus != wanted) {
-            CameraRecord want = reported;
-            want.currentStatus = static_cast<unsigned char>(wanted);
-            fields.push_back("status \"" + CameraCellText(reported, 5) + "\" (wanted \"" + CameraCellText(want, 5) +
-                             "\")");
-        }
+    int wanted = StatusAfterSet(sent.interfaceType, sent.addressMode);
+    if (wanted != 0 && reported.currentStatus != wanted) {
+        CameraRecord want = reported;
+        want.currentStatus = static_cast<unsigned char>(wanted);
+        fields.push_back("status \"" + CameraCellText(reported, 5) + "\" (wanted \"" + CameraCellText(want, 5) + "\")");
     }
     return fields;
 }

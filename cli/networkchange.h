@@ -16,6 +16,9 @@ struct NetworkChange {
     unsigned char ip[4] = {0, 0, 0, 0};
     unsigned char mask[4] = {0, 0, 0, 0};
     unsigned char gateway[4] = {0, 0, 0, 0};
+    // The three name servers, each kept as the camera has it unless given.
+    bool hasDns[3] = {false, false, false};
+    unsigned char dns[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
     int addressMode = 0;  // 0: the camera's current addressing
     bool hasName = false;
     std::string name;
@@ -52,11 +55,20 @@ int CurrentAddressMode(const CameraRecord& camera);
 // Status a camera reports after a request with this interface and addressing.
 int StatusAfterSet(int interfaceType, int addressMode);
 
-// The set-network record: the camera's MAC, wireless capability and second
-// port, its values or the changed ones, and nameServer in all three
-// name-server fields, as "&Apply" sends them.
-CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change, const unsigned char nameServer[4]);
+// Whether the change asks for anything at all.
+bool ChangesAnything(const NetworkChange& change);
 
-// The fields whose reported value differs from what the change asked for,
-// as "ip 10.0.0.5 (wanted 10.0.0.9)"; empty when the camera took them all.
-std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent, const NetworkChange& change);
+// The set-network record: the camera's MAC, wireless capability and second
+// port, and for every other field its own value or the changed one. Unlike
+// the window's "&Apply", which fills all three name servers with the build's
+// default, the command line keeps the camera's name servers unless the change
+// gives them: what the user did not change stays as it was.
+CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change);
+
+// The fields whose reported value differs from the request's, as
+// "ip 10.0.0.5 (wanted 10.0.0.9)"; empty when the camera took them all.
+// Every field the camera reports back is compared: name, ports and mode
+// always; with manual addressing also address, mask, gateway and name
+// servers (under DHCP or PPPoE the network hands those out); under PPPoE the
+// user name. The password is never compared nor named.
+std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent);

@@ -1,16 +1,26 @@
 #include "planfile.h"
 
+#include "addressplan.h"
 #include "settingsrules.h"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 
-const char* const PLAN_COLUMNS[] = {"mac", "ip", "mask", "gateway", "mode", "name", "port"};
+const char* const PLAN_COLUMNS[] = {"mac",  "ip",   "mask", "gateway", "mode",      "name",
+                                    "port", "dns1", "dns2", "dns3",    "pppoe_user"};
 
 namespace {
 
-enum PlanColumn { COL_MAC, COL_IP, COL_MASK, COL_GATEWAY, COL_MODE, COL_NAME, COL_PORT };
+enum PlanColumn {
+    COL_MAC, COL_IP, COL_MASK, COL_GATEWAY, COL_MODE, COL_NAME, COL_PORT, COL_DNS1, COL_DNS2, COL_DNS3, COL_PPPOE_USER
+};
+
+// A cell's address is read, then refused when no camera can use it.
+std::string WithRule(std::string error, const std::string& rule)
+{
+    return error.empty() ? rule : error;
+}
 
 std::string Trim(const std::string& text)
 {
@@ -36,15 +46,33 @@ std::string TakeCell(int column, const std::string& cell, PlanLine* pLine)
     case COL_MAC:
         return ParseMacText(cell, pLine->mac) ? std::string()
                                           : "a MAC address such as 02:4b:00:00:00:0a is required";
-    case COL_IP:
+    case COL_IP: {
         change.hasIp = true;
-        return TakeAddress(FIELD_IP_ADDRESS, cell, change.ip);
-    case COL_MASK:
+        std::string error = TakeAddress(FIELD_IP_ADDRESS, cell, change.ip);
+        std::string reason = error.empty() ? UnusableClass(AddressValue(change.ip)) : std::string();
+        return WithRule(error, reason.empty() ? reason : std::string(FIELD_IP_ADDRESS) + ": " + reason + ".");
+    }
+    case COL_MASK: {
         change.hasMask = true;
-        return TakeNetMask(cell, change.mask);
-    case COL_GATEWAY:
+        std::string error = TakeNetMask(cell, change.mask);
+        return WithRule(error, error.empty() ? CheckUsableMask(AddressValue(change.mask)) : std::string());
+    }
+    case COL_GATEWAY: {
         change.hasGateway = true;
-        return TakeAddress(FIELD_GATEWAY, cell, change.gateway);
+        std::string error = TakeAddress(FIELD_GATEWAY, cell, change.gateway);
+        return WithRule(error, error.empty() ? CheckGateway(AddressValue(change.gateway), 0, 0) : std::string());
+    }
+    case COL_DNS1:
+    case COL_DNS2:
+    case COL_DNS3: {
+        int n = column - COL_DNS1;
+        change.hasDns[n] = true;
+        std::string error = TakeAddress("Name Server", cell, change.dns[n]);
+        return WithRule(error, error.empty() ? CheckNameServer(AddressValue(change.dns[n]), true) : std::string());
+    }
+    case COL_PPPOE_USER:
+        change.hasUser = true;
+        return TakeText(FIELD_USER_NAME, cell, MAX_TEXT_CHARS, &change.user);
     case COL_MODE:
         return ParseAddressMode(Lower(cell), &change.addressMode)
                    ? std::string()
@@ -149,7 +177,7 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
                 if (pFound == pEnd) {
                     order.push_back(-1);
                     PlanError error{nLine, static_cast<int>(c + 1), cells[c],
-                                    "unknown column; the columns are mac, ip, mask, gateway, mode, name, port"};
+                                    "unknown column; the columns are mac, ip, mask, gateway, mode, name, port, dns1, dns2, dns3, pppoe_user"};
                     pErrors->push_back(error);
                 } else if (std::find(order.begin(), order.end(), int(pFound - PLAN_COLUMNS)) != order.end()) {
                     order.push_back(-1);

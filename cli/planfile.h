@@ -1,5 +1,6 @@
 // A plan from a spreadsheet: one camera a line, columns mac, ip, mask,
-// gateway, mode, name, port; an empty cell leaves that setting as it is.
+// gateway, mode, name, port, dns1, dns2, dns3, pppoe_user; an empty cell
+// leaves that setting as it is (a name server 0.0.0.0 clears its slot).
 // The whole plan is read and checked before anything is sent.
 #pragma once
 
@@ -9,7 +10,7 @@
 #include <vector>
 
 extern const char* const PLAN_COLUMNS[];
-const int PLAN_COLUMN_COUNT = 7;
+const int PLAN_COLUMN_COUNT = 11;
 
 struct PlanLine {
     int nLine = 0;  // 1-based line number in the file

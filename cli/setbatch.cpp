@@ -1,28 +1,32 @@
 #include "setbatch.h"
 
-#include "console.h"
+#include "addressplan.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
 #include "settingsrules.h"
 
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 
 const char* SetOutcomeText(SetOutcome outcome)
 {
     switch (outcome) {
     case SET_PLANNED: return "planned";
+    case SET_REFUSED: return "refused";
     case SET_NOT_FOUND: return "not found";
-    case SET_SEND_FAILED: return "send failed";
+    case SET_NOT_SENT: return "not sent";
     case SET_SENT: return "sent";
     case SET_VERIFIED: return "verified";
     case SET_NOT_APPLIED: return "not applied";
     case SET_NO_ANSWER: return "no answer";
+    case SET_NOT_YET: return "not yet answered";
+    case SET_LINK_FAILED: return "unknown: the link failed";
     }
     return "";
 }
 
-void MatchJobs(const std::vector<CameraRecord>& cameras, const unsigned char nameServer[4], std::vector<SetJob>* pJobs)
+void MatchJobs(const std::vector<CameraRecord>& cameras, std::vector<SetJob>* pJobs)
 {
     std::unordered_map<uint64_t, const CameraRecord*> first;
     for (const CameraRecord& camera : cameras)
@@ -35,32 +39,76 @@ void MatchJobs(const std::vector<CameraRecord>& cameras, const unsigned char nam
             continue;
         }
         job.camera = *it->second;
-        job.sent = BuildSetRecord(job.camera, job.change, nameServer);
+        job.sent = BuildSetRecord(job.camera, job.change);
     }
 }
 
-std::vector<std::string> CheckJobs(const std::vector<SetJob>& jobs)
+std::vector<std::string> CheckJobs(const std::vector<SetJob>& jobs, std::vector<std::string>* pWarnings)
 {
     std::vector<std::string> messages;
     for (const SetJob& job : jobs) {
         if (!job.bFound)
             continue;
+        const std::string who = FormatMacColons(job.mac) + ": ";
+        std::string warning;
         std::string message = CheckSetNetworkRecord(job.sent);
+        if (message.empty())
+            message = CheckRecordAddresses(job.sent, job.change, &warning);
+        if (message.empty() && job.change.addressMode == ADDRESS_PPPOE && job.sent.userName[0] == '\0')
+            message = "switching to PPPoE needs a user name (--pppoe-user, or the plan's pppoe_user column)";
         if (!message.empty())
-            messages.push_back(FormatMacColons(job.mac) + ": " + message);
+            messages.push_back(who + message);
+        else if (!warning.empty() && pWarnings != nullptr)
+            pWarnings->push_back(who + warning);
     }
     return messages;
 }
 
 namespace {
 
-void Verify(CCameraSession& session, std::vector<SetJob*>& pending, int nTimeoutMs, int nRoundMs, CProgress& progress)
+std::string UtcClock(std::time_t when)
 {
-    std::unordered_map<uint64_t, SetJob*> byMac;
-    for (SetJob* pJob : pending) {
-        pJob->outcome = SET_NO_ANSWER;
-        byMac.emplace(CameraMacKey(pJob->mac), pJob);
-    }
+    char text[16] = {};
+    std::tm* pTime = std::gmtime(&when);
+    if (pTime != nullptr)
+        std::strftime(text, sizeof(text), "%H:%M:%SZ", pTime);
+    return text;
+}
+
+std::string Seconds(Clock::duration d)
+{
+    long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return std::to_string(ms / 1000) + "." + std::to_string((ms % 1000) / 100) + " s";
+}
+
+// What verification knows of one camera that has not yet reported the new values.
+struct Pending {
+    SetJob* pJob = nullptr;
+    Clock::time_point sentAt;
+    bool bHeard = false;
+    Clock::time_point lastHeard;
+    std::time_t lastHeardUtc = 0;
+    std::string lastReport;  // the fields that differed then
+};
+
+std::string LastHeardText(const Pending& p)
+{
+    return "last heard " + UtcClock(p.lastHeardUtc) + ", " + Seconds(p.lastHeard - p.sentAt) +
+           " after the set, reporting " + p.lastReport;
+}
+
+// Asks again until every camera reports its request's values, the time is
+// up, the link fails or the stop request comes; then gives every pending job
+// its outcome. A camera counts as still answering when it was heard within
+// the last two rounds; one that answered with its old values and then fell
+// silent (a restart that outlasts the wait) is "no answer", with when it
+// was last heard and what it said.
+BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTimeoutMs, int nRoundMs,
+                CProgress& progress)
+{
+    std::unordered_map<uint64_t, Pending*> byMac;
+    for (Pending& p : pending)
+        byMac.emplace(CameraMacKey(p.pJob->mac), &p);
     size_t nTotal = byMac.size();
     size_t nVerified = 0;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
@@ -68,59 +116,110 @@ void Verify(CCameraSession& session, std::vector<SetJob*>& pending, int nTimeout
         auto it = byMac.find(CameraMacKey(reply.mac));
         if (it == byMac.end())
             return true;
-        SetJob& job = *it->second;
-        std::vector<std::string> fields = Mismatches(reply, job.sent, job.change);
+        Pending& p = *it->second;
+        std::vector<std::string> fields = Mismatches(reply, p.pJob->sent);
         if (fields.empty()) {
-            job.outcome = SET_VERIFIED;
-            job.detail.clear();
+            p.pJob->outcome = SET_VERIFIED;
+            p.pJob->detail.clear();
             byMac.erase(it);
             ++nVerified;
         } else {
-            job.outcome = SET_NOT_APPLIED;
-            job.detail.clear();
+            p.bHeard = true;
+            p.lastHeard = Clock::now();
+            p.lastHeardUtc = std::time(nullptr);
+            p.lastReport.clear();
             for (size_t i = 0; i < fields.size(); ++i)
-                job.detail += (i > 0 ? ", " : "") + fields[i];
+                p.lastReport += (i > 0 ? ", " : "") + fields[i];
         }
         return !byMac.empty();
     };
-    while (!byMac.empty() && !StopRequested() && Clock::now() < deadline) {
+    BatchEnd end = BATCH_DONE;
+    while (!byMac.empty() && Clock::now() < deadline) {
+        if (session.Stopped()) {
+            end = BATCH_STOPPED;
+            break;
+        }
         progress.Show("verifying: " + std::to_string(nVerified) + "/" + std::to_string(nTotal) + " verified, " +
                       std::to_string(MillisecondsLeft(deadline) / 1000) + " s left");
-        if (!session.SendDiscovery())
+        if (!session.SendDiscovery()) {
+            end = BATCH_LINK_FAILED;
             break;
+        }
         Clock::time_point roundEnd = Clock::now() + std::chrono::milliseconds(nRoundMs);
-        if (!session.Collect(roundEnd < deadline ? roundEnd : deadline, onReply))
+        if (!session.Collect(roundEnd < deadline ? roundEnd : deadline, onReply)) {
+            end = BATCH_LINK_FAILED;
             break;
+        }
     }
+    if (end == BATCH_DONE && !byMac.empty() && session.Stopped())
+        end = BATCH_STOPPED;
+    Clock::time_point finished = Clock::now();
+    for (auto& entry : byMac) {
+        Pending& p = *entry.second;
+        SetJob& job = *p.pJob;
+        if (end == BATCH_LINK_FAILED) {
+            job.outcome = SET_LINK_FAILED;
+            job.detail.clear();
+        } else if (end == BATCH_STOPPED) {
+            job.outcome = SET_NOT_YET;
+            job.detail = p.bHeard ? LastHeardText(p) : std::string();
+        } else if (p.bHeard && finished - p.lastHeard <= std::chrono::milliseconds(2 * nRoundMs)) {
+            job.outcome = SET_NOT_APPLIED;
+            job.detail = p.lastReport;
+        } else {
+            job.outcome = SET_NO_ANSWER;
+            job.detail = p.bHeard ? LastHeardText(p) : std::string();
+        }
+    }
+    return end;
 }
 
 }  // namespace
 
-bool RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVerify, int nTimeoutMs, int nRoundMs,
-             CProgress& progress)
+BatchEnd RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVerify, int nTimeoutMs, int nRoundMs,
+                 CProgress& progress)
 {
-    std::vector<SetJob*> sent;
+    std::vector<Pending> sent;
     size_t nFound = 0;
     for (const SetJob& job : *pJobs)
         nFound += job.bFound ? 1 : 0;
-    bool bLinkOk = true;
+    sent.reserve(nFound);
+    BatchEnd end = BATCH_DONE;
     for (SetJob& job : *pJobs) {
         if (!job.bFound)
             continue;
+        if (end == BATCH_DONE && session.Stopped())
+            end = BATCH_STOPPED;
+        if (end != BATCH_DONE) {
+            job.outcome = SET_NOT_SENT;
+            job.detail = end == BATCH_STOPPED ? "stopped before it was sent" : "the link failed before it was sent";
+            continue;
+        }
         progress.Show("[" + std::to_string(sent.size() + 1) + "/" + std::to_string(nFound) + "] " +
                       FormatMacColons(job.mac) + ": sending");
         if (!session.SendSetNetwork(job.sent)) {
-            job.outcome = SET_SEND_FAILED;
-            bLinkOk = false;
+            job.outcome = SET_NOT_SENT;
+            job.detail = "the link failed";
+            end = BATCH_LINK_FAILED;
             continue;
         }
         job.outcome = SET_SENT;
-        sent.push_back(&job);
+        Pending p;
+        p.pJob = &job;
+        p.sentAt = Clock::now();
+        sent.push_back(p);
     }
-    if (bVerify && !sent.empty())
-        Verify(session, sent, nTimeoutMs, nRoundMs, progress);
+    if (bVerify && !sent.empty()) {
+        if (end == BATCH_DONE) {
+            end = Verify(session, sent, nTimeoutMs, nRoundMs, progress);
+        } else {
+            // Sent, but the batch ended before anyone could ask again.
+            for (Pending& p : sent)
+                p.pJob->outcome = end == BATCH_STOPPED ? SET_NOT_YET : SET_LINK_FAILED;
+        }
+    }
     progress.Finish();
-    return bLinkOk;
+    return end;
 }
 
 std::string ResultLine(const SetJob& job)
@@ -144,14 +243,10 @@ void WriteReport(std::ostream& out, const std::vector<SetJob>& jobs)
 
 int JobsExitCode(const std::vector<SetJob>& jobs)
 {
-    bool bAnyFound = false;
-    bool bAllDone = true;
-    for (const SetJob& job : jobs) {
-        bAnyFound = bAnyFound || job.bFound;
-        if (job.outcome != SET_VERIFIED && job.outcome != SET_SENT)
-            bAllDone = false;
-    }
-    if (!bAnyFound)
+    size_t nDone = 0;
+    for (const SetJob& job : jobs)
+        nDone += job.outcome == SET_VERIFIED || job.outcome == SET_SENT ? 1 : 0;
+    if (nDone == 0)
         return 1;
-    return bAllDone ? 0 : 3;
+    return nDone == jobs.size() ? 0 : 3;
 }

@@ -13,15 +13,19 @@
 
 enum SetOutcome {
     SET_PLANNED,      // nothing sent yet (a dry run or a plan)
+    SET_REFUSED,      // a dry run's request that breaks a rule (the detail says which)
     SET_NOT_FOUND,    // the camera did not answer the first discovery
-    SET_SEND_FAILED,  // the link refused the frame
+    SET_NOT_SENT,     // never sent: a stop request or a failed link came first
     SET_SENT,         // sent, not checked
     SET_VERIFIED,     // the camera reports the new values
-    SET_NOT_APPLIED,  // the camera answers with other values
-    SET_NO_ANSWER,    // the camera stayed silent after the request
+    SET_NOT_APPLIED,  // the camera still answers with other values at the end
+    SET_NO_ANSWER,    // the camera was silent at the end (the detail says when it was last heard)
+    SET_NOT_YET,      // sent; stopped before the camera reported the new values
+    SET_LINK_FAILED,  // sent; the link failed before the outcome was known
 };
 
-// "planned", "not found", "send failed", "sent", "verified", "not applied", "no answer"
+// "planned", "refused", "not found", "not sent", "sent", "verified", "not applied",
+// "no answer", "not yet answered", "unknown: the link failed"
 const char* SetOutcomeText(SetOutcome outcome);
 
 struct SetJob {
@@ -31,27 +35,36 @@ struct SetJob {
     CameraRecord camera{};  // as discovered
     CameraRecord sent{};    // the request's record
     SetOutcome outcome = SET_PLANNED;
-    std::string detail;     // the fields that differ, for "not applied"
+    std::string detail;     // the fields that differ, when last heard, or why not sent
 };
 
 // Fills camera, bFound and sent of every job from the discovered cameras
 // (the first record of each MAC); jobs whose camera is missing become "not found".
-void MatchJobs(const std::vector<CameraRecord>& cameras, const unsigned char nameServer[4], std::vector<SetJob>* pJobs);
+void MatchJobs(const std::vector<CameraRecord>& cameras, std::vector<SetJob>* pJobs);
 
-// Every message of the shared rules that a found job's request breaks, as
-// "MAC: message"; empty when all may be sent.
-std::vector<std::string> CheckJobs(const std::vector<SetJob>& jobs);
+// Every message that a found job's request breaks (the shared rules, the
+// addresses a camera can use, PPPoE without a user name), as "MAC: message";
+// empty when all may be sent. Warnings (a gateway outside the address's
+// subnet) go to *pWarnings.
+std::vector<std::string> CheckJobs(const std::vector<SetJob>& jobs, std::vector<std::string>* pWarnings = nullptr);
+
+enum BatchEnd {
+    BATCH_DONE,         // every request sent and, when asked, verified or timed out
+    BATCH_LINK_FAILED,  // the link failed on the way (session's link LastError says why)
+    BATCH_STOPPED,      // the stop request came
+};
 
 // Sends the found jobs' requests and, unless bVerify is false, verifies them
-// within nTimeoutMs, asking again every nRoundMs. False when the link failed.
-bool RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVerify, int nTimeoutMs, int nRoundMs,
-             CProgress& progress);
+// within nTimeoutMs, asking again every nRoundMs. Every found job ends with
+// an outcome, also when the link fails or the stop request comes.
+BatchEnd RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVerify, int nTimeoutMs, int nRoundMs,
+                 CProgress& progress);
 
 // "02:4b:00:00:00:0a  10.1.2.3  verified" with the detail after a colon.
 std::string ResultLine(const SetJob& job);
 // CSV: mac,ip,result,detail with a header line.
 void WriteReport(std::ostream& out, const std::vector<SetJob>& jobs);
 
-// 0 when every job is verified (or sent without verification), 1 when no
-// job's camera was found, 3 otherwise.
+// 0 when every job is verified (or sent without verification), 1 when none
+// is, 3 when some are and some are not.
 int JobsExitCode(const std::vector<SetJob>& jobs);

@@ -13,3 +13,9 @@ bool PromptHidden(const char* pszPrompt, std::string* pLine);
 // ending the process.
 void InstallStopHandler();
 bool StopRequested();
+// The exit code a stop request ends a command with: 130 for Ctrl+C (SIGINT),
+// 143 for SIGTERM (and for closing the console on Windows); 0 without one.
+int StopExitCode();
+// True once standard output is a pipe whose reader has gone away, so that a
+// program waiting for news (watch | head -n 2) ends without another write.
+bool OutputClosed();

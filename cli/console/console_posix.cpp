@@ -6,14 +6,19 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-volatile sig_atomic_t g_bStop = 0;
+volatile sig_atomic_t g_nStopSignal = 0;
 
-void OnStopSignal(int) { g_bStop = 1; }
+void OnStopSignal(int nSignal) { g_nStopSignal = nSignal; }
+
+// While the prompt has echo off: a signal must not leave the terminal so.
+volatile sig_atomic_t g_nPromptSignal = 0;
+void OnPromptSignal(int nSignal) { g_nPromptSignal = nSignal; }
 
 }  // namespace
 
@@ -29,12 +34,27 @@ bool PromptHidden(const char* pszPrompt, std::string* pLine)
         return false;
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    // Ctrl+C at the prompt interrupts the read (no SA_RESTART); echo comes
+    // back on before the signal takes its usual course.
+    struct sigaction action, savedInt, savedTerm;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = OnPromptSignal;
+    g_nPromptSignal = 0;
+    sigaction(SIGINT, &action, &savedInt);
+    sigaction(SIGTERM, &action, &savedTerm);
     std::fputs(pszPrompt, stderr);
     std::fflush(stderr);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    bool bRead = static_cast<bool>(std::getline(std::cin, *pLine));
+    bool bRead = g_nPromptSignal == 0 && static_cast<bool>(std::getline(std::cin, *pLine));
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     std::fputs("\n", stderr);
+    sigaction(SIGINT, &savedInt, nullptr);
+    sigaction(SIGTERM, &savedTerm, nullptr);
+    if (g_nPromptSignal != 0) {
+        pLine->clear();
+        raise(g_nPromptSignal);
+        return false;
+    }
     return bRead;
 }
 
@@ -48,4 +68,16 @@ void InstallStopHandler()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool StopRequested() { return g_bStop != 0; }
+bool StopRequested() { return g_nStopSignal != 0; }
+
+int StopExitCode()
+{
+    return g_nStopSignal == 0 ? 0 : 128 + static_cast<int>(g_nStopSignal);
+}
+
+bool OutputClosed()
+{
+    // The write end of a pipe reports an error once its reader is gone.
+    pollfd out = {STDOUT_FILENO, 0, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0;
+}

@@ -9,12 +9,14 @@
 
 namespace {
 
-std::atomic<bool> g_bStop{false};
+std::atomic<int> g_nStopCode{0};
 
 BOOL WINAPI OnConsoleControl(DWORD dwType)
 {
     if (dwType == CTRL_C_EVENT || dwType == CTRL_BREAK_EVENT || dwType == CTRL_CLOSE_EVENT) {
-        g_bStop = true;
+        // Ctrl+C ends as an interrupt does natively; closing the console as a termination.
+        int expected = 0;
+        g_nStopCode.compare_exchange_strong(expected, dwType == CTRL_CLOSE_EVENT ? 143 : 130);
         return TRUE;  // the program ends by itself once its wait sees the request
     }
     return FALSE;
@@ -50,4 +52,19 @@ bool PromptHidden(const char* pszPrompt, std::string* pLine)
 
 void InstallStopHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
-bool StopRequested() { return g_bStop; }
+bool StopRequested() { return g_nStopCode != 0; }
+
+int StopExitCode() { return g_nStopCode; }
+
+bool OutputClosed()
+{
+    // A zero-byte write to a pipe whose reader has gone fails with a broken pipe.
+    HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (hOut == nullptr || hOut == INVALID_HANDLE_VALUE || GetFileType(hOut) != FILE_TYPE_PIPE)
+        return false;
+    DWORD dwWritten = 0;
+    if (WriteFile(hOut, "", 0, &dwWritten, nullptr))
+        return false;
+    DWORD dwError = GetLastError();
+    return dwError == ERROR_BROKEN_PIPE || dwError == ERROR_NO_DATA;
+}

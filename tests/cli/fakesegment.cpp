@@ -78,8 +78,6 @@ FakeRun::FakeRun(CFakeSegment& s, int nAdapters) : segment(s)
     env.promptHidden = nullptr;
     env.pOut = &out;
     env.pErr = &err;
-    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    std::memcpy(env.nameServer, dns, 4);
     // Short rounds keep the tests quick; the outcome does not depend on them.
     env.nVerifyRoundMs = 50;
 }

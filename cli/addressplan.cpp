@@ -1,0 +1,251 @@
+#include "addressplan.h"
+
+#include "recordtexts.h"
+#include "settingsrules.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+uint32_t Broadcast(uint32_t address, uint32_t mask)
+{
+    return (address & mask) | ~mask;
+}
+
+// A /31 is a point-to-point pair (both addresses usable); a /32 is one host.
+bool HasNetworkAndBroadcast(uint32_t mask)
+{
+    return MaskBits(mask) <= 30;
+}
+
+std::string MacText(uint64_t key)
+{
+    unsigned char mac[6];
+    MacKeyBytes(key, mac);
+    return FormatMacColons(mac);
+}
+
+}  // namespace
+
+std::string AddressText(uint32_t address)
+{
+    unsigned char bytes[4];
+    AddressBytes(address, bytes);
+    return FormatIPv4(bytes);
+}
+
+int MaskBits(uint32_t mask)
+{
+    int n = 0;
+    for (uint32_t bit = 0x80000000u; bit != 0 && (mask & bit) != 0; bit >>= 1)
+        ++n;
+    return n;
+}
+
+std::string SubnetText(uint32_t address, uint32_t mask)
+{
+    return AddressText(address & mask) + "/" + std::to_string(MaskBits(mask));
+}
+
+std::string UnusableClass(uint32_t address)
+{
+    const std::string text = AddressText(address);
+    if (address == 0)
+        return text + " is no address (it means \"this host\")";
+    if (address == 0xFFFFFFFFu)
+        return text + " is the broadcast address";
+    if ((address >> 24) == 0)
+        return text + " is in 0.0.0.0/8, which no host may use";
+    if ((address >> 24) == 127)
+        return text + " is a loopback address";
+    if ((address >> 28) == 0xE)
+        return text + " is a multicast address";
+    if ((address >> 28) == 0xF)
+        return text + " is in the reserved range 240.0.0.0/4";
+    return std::string();
+}
+
+std::string CheckHostAddress(const char* pszField, uint32_t address, uint32_t mask)
+{
+    std::string reason = UnusableClass(address);
+    if (reason.empty() && HasNetworkAndBroadcast(mask)) {
+        if (address == (address & mask))
+            reason = AddressText(address) + " is the network address of " + SubnetText(address, mask);
+        else if (address == Broadcast(address, mask))
+            reason = AddressText(address) + " is the broadcast address of " + SubnetText(address, mask);
+    }
+    return reason.empty() ? reason : std::string(pszField) + ": " + reason + ".";
+}
+
+std::string CheckUsableMask(uint32_t mask)
+{
+    int bits = MaskBits(mask);
+    if (bits == 0 || bits == 32)
+        return std::string(FIELD_NET_MASK) + ": " + AddressText(mask) + " (/" + std::to_string(bits) +
+               ") leaves no room for a camera and its gateway.";
+    return std::string();
+}
+
+std::string CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress)
+{
+    if (gateway == 0)
+        return std::string();
+    std::string error = CheckHostAddress(FIELD_GATEWAY, gateway, mask);
+    if (error.empty() && gateway == ownAddress)
+        error = std::string(FIELD_GATEWAY) + ": " + AddressText(gateway) + " is the camera's own address.";
+    return error;
+}
+
+std::string CheckNameServer(uint32_t address, bool bAllowNone)
+{
+    if (address == 0 && bAllowNone)
+        return std::string();
+    std::string reason = UnusableClass(address);
+    return reason.empty() ? reason : "Name Server: " + reason + ".";
+}
+
+std::string CheckAssignRequest(const AssignRequest& r)
+{
+    std::string error = CheckUsableMask(r.mask);
+    if (!error.empty())
+        return "--mask: " + error;
+    error = CheckHostAddress(FIELD_GATEWAY, r.gateway, r.mask);
+    if (!error.empty())
+        return "--gateway: " + error;
+    if (r.first > r.last)
+        return "--range: the first address comes after the last";
+    uint32_t subnet = r.gateway & r.mask;
+    std::string range = AddressText(r.first) + "-" + AddressText(r.last);
+    if ((r.first & r.mask) != (r.last & r.mask))
+        return "--range: " + range + " leaves the subnet " + SubnetText(r.first, r.mask) + " (it reaches into " +
+               SubnetText(r.last, r.mask) + "); a camera's address and its gateway must share one subnet";
+    if ((r.first & r.mask) != subnet)
+        return "--gateway: " + AddressText(r.gateway) + " is outside the range's subnet " +
+               SubnetText(r.first, r.mask) + "; the cameras could not reach it";
+    return std::string();
+}
+
+bool PlanAssign(const AssignRequest& r, const std::vector<HeldAddress>& held, const std::vector<uint64_t>& cameras,
+                std::vector<uint32_t>* pAddresses, std::string* pError)
+{
+    pAddresses->clear();
+    // Each address with the cameras holding it (two cameras may collide).
+    std::unordered_multimap<uint32_t, uint64_t> holders;
+    for (const HeldAddress& h : held)
+        holders.emplace(h.address, h.macKey);
+    std::unordered_set<uint32_t> own(r.ownAddresses.begin(), r.ownAddresses.end());
+    const bool bEnds = HasNetworkAndBroadcast(r.mask);
+    const uint32_t network = r.gateway & r.mask, broadcast = Broadcast(r.gateway, r.mask);
+    uint64_t next = r.first;
+    for (uint64_t camera : cameras) {
+        auto free = [&](uint32_t a) {
+            if ((a & r.mask) != network || a == r.gateway || own.count(a) != 0 || !UnusableClass(a).empty())
+                return false;
+            if (bEnds && (a == network || a == broadcast))
+                return false;
+            auto range = holders.equal_range(a);
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second != camera)
+                    return false;
+            }
+            return true;
+        };
+        while (next <= r.last && !free(static_cast<uint32_t>(next)))
+            ++next;
+        if (next > r.last) {
+            *pError = "the range " + AddressText(r.first) + "-" + AddressText(r.last) + " has too few free addresses for " +
+                      std::to_string(cameras.size()) + " camera(s) (skipped: the subnet's network and broadcast "
+                      "address, the gateway, the adapter's own and those other cameras hold)";
+            pAddresses->clear();
+            return false;
+        }
+        pAddresses->push_back(static_cast<uint32_t>(next++));
+    }
+    return true;
+}
+
+void MacKeyBytes(uint64_t key, unsigned char mac[6])
+{
+    for (int i = 5; i >= 0; --i) {
+        mac[i] = static_cast<unsigned char>(key & 0xFF);
+        key >>= 8;
+    }
+}
+
+bool UniqueMacs(const std::vector<std::string>& texts, std::vector<uint64_t>* pKeys, std::string* pError)
+{
+    pKeys->clear();
+    std::unordered_set<uint64_t> seen;
+    for (const std::string& text : texts) {
+        unsigned char mac[6];
+        if (!ParseMacText(text, mac)) {
+            *pError = "\"" + text + "\" is not a MAC address such as 02:4b:00:00:00:0a";
+            return false;
+        }
+        uint64_t key = 0;
+        for (unsigned char b : mac)
+            key = (key << 8) | b;
+        if (seen.insert(key).second)
+            pKeys->push_back(key);
+    }
+    return true;
+}
+
+std::vector<AddressConflict> CheckPlanDuplicates(const std::vector<PlannedAddress>& planned,
+                                                 const std::vector<uint32_t>& ownAddresses)
+{
+    std::vector<AddressConflict> conflicts;
+    std::unordered_map<uint32_t, int> firstLine;
+    for (const PlannedAddress& p : planned) {
+        if (std::find(ownAddresses.begin(), ownAddresses.end(), p.address) != ownAddresses.end()) {
+            conflicts.push_back({p.nLine, AddressText(p.address) + " is the adapter's own address"});
+            continue;
+        }
+        auto inserted = firstLine.emplace(p.address, p.nLine);
+        if (!inserted.second)
+            conflicts.push_back({p.nLine, AddressText(p.address) + " is also given on line " +
+                                              std::to_string(inserted.first->second) +
+                                              "; two cameras cannot share an address"});
+    }
+    return conflicts;
+}
+
+std::vector<AddressConflict> CheckPlanHeld(const std::vector<PlannedAddress>& planned,
+                                           const std::vector<HeldAddress>& held)
+{
+    std::unordered_set<uint64_t> inPlan;
+    for (const PlannedAddress& p : planned)
+        inPlan.insert(p.macKey);
+    std::unordered_map<uint32_t, uint64_t> outsider;  // address -> a camera the plan does not name
+    for (const HeldAddress& h : held) {
+        if (inPlan.count(h.macKey) == 0)
+            outsider.emplace(h.address, h.macKey);
+    }
+    std::vector<AddressConflict> conflicts;
+    for (const PlannedAddress& p : planned) {
+        auto it = outsider.find(p.address);
+        if (it != outsider.end())
+            conflicts.push_back({p.nLine, AddressText(p.address) + " is held by camera " + MacText(it->second) +
+                                              ", which the plan does not name"});
+    }
+    return conflicts;
+}
+
+std::string CheckRecordAddresses(const CameraRecord& record, const NetworkChange& change, std::string* pWarning)
+{
+    pWarning->clear();
+    if (!change.hasIp && !change.hasMask && !change.hasGateway)
+        return std::string();
+    uint32_t ip = AddressValue(record.ip), mask = AddressValue(record.netMask), gateway = AddressValue(record.gateway);
+    std::string error = CheckUsableMask(mask);
+    if (error.empty())
+        error = CheckHostAddress(FIELD_IP_ADDRESS, ip, mask);
+    if (error.empty())
+        error = CheckGateway(gateway, mask, ip);
+    if (error.empty() && gateway != 0 && (gateway & mask) != (ip & mask))
+        *pWarning = "the gateway " + AddressText(gateway) + " is outside the subnet " + SubnetText(ip, mask) +
+                    " of " + AddressText(ip);
+    return error;
+}
