@@ -155,21 +155,20 @@ CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& cha
     return r;
 }
 
-std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent)
+std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent, const NetworkChange& change)
 {
     std::vector<std::string> fields;
-    auto address = [&](const char* pszName, const unsigned char* pGot, const unsigned char* pWanted) {
-        if (std::memcmp(pGot, pWanted, 4) != 0)
+    const bool bManual = sent.addressMode == ADDRESS_MANUAL;
+    auto address = [&](bool bGiven, const char* pszName, const unsigned char* pGot, const unsigned char* pWanted) {
+        if ((bManual || bGiven) && std::memcmp(pGot, pWanted, 4) != 0)
             fields.push_back(std::string(pszName) + " " + FormatIPv4(pGot) + " (wanted " + FormatIPv4(pWanted) + ")");
     };
-    if (sent.addressMode == ADDRESS_MANUAL) {
-        address("ip", reported.ip, sent.ip);
-        address("mask", reported.netMask, sent.netMask);
-        address("gateway", reported.gateway, sent.gateway);
-        address("dns1", reported.dns1, sent.dns1);
-        address("dns2", reported.dns2, sent.dns2);
-        address("dns3", reported.dns3, sent.dns3);
-    }
+    address(change.hasIp, "ip", reported.ip, sent.ip);
+    address(change.hasMask, "mask", reported.netMask, sent.netMask);
+    address(change.hasGateway, "gateway", reported.gateway, sent.gateway);
+    address(change.hasDns[0], "dns1", reported.dns1, sent.dns1);
+    address(change.hasDns[1], "dns2", reported.dns2, sent.dns2);
+    address(change.hasDns[2], "dns3", reported.dns3, sent.dns3);
     if (std::strncmp(reported.cameraName, sent.cameraName, TEXT_FIELD_SIZE) != 0)
         fields.push_back("name \"" + RecordText(reported.cameraName, TEXT_FIELD_SIZE) + "\" (wanted \"" +
                          RecordText(sent.cameraName, TEXT_FIELD_SIZE) + "\")");

@@ -68,7 +68,8 @@ CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& cha
 // The fields whose reported value differs from the request's, as
 // "ip 10.0.0.5 (wanted 10.0.0.9)"; empty when the camera took them all.
 // Every field the camera reports back is compared: name, ports and mode
-// always; with manual addressing also address, mask, gateway and name
-// servers (under DHCP or PPPoE the network hands those out); under PPPoE the
-// user name. The password is never compared nor named.
-std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent);
+// always; address, mask, gateway and name servers with manual addressing,
+// and under DHCP or PPPoE those the change gave (otherwise the network hands
+// them out); under PPPoE the user name. The password is never compared nor
+// named.
+std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent, const NetworkChange& change);

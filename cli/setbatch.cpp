@@ -117,7 +117,7 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
         if (it == byMac.end())
             return true;
         Pending& p = *it->second;
-        std::vector<std::string> fields = Mismatches(reply, p.pJob->sent);
+        std::vector<std::string> fields = Mismatches(reply, p.pJob->sent, p.pJob->change);
         if (fields.empty()) {
             p.pJob->outcome = SET_VERIFIED;
             p.pJob->detail.clear();

@@ -1,5 +1,6 @@
 #include "fakesegment.h"
 
+#include "cameraframes.h"
 #include "recordtexts.h"
 #include "segmentgenerator.h"
 
@@ -14,17 +15,38 @@ public:
 
     bool Send(unsigned char* pFrame, int nLength) override
     {
+        ++m_segment.m_nSends;
+        if (m_segment.nFailSendAt > 0 && m_segment.m_nSends >= m_segment.nFailSendAt) {
+            m_lastError = "fake0: cannot send: the adapter went down (test)";
+            return false;
+        }
         std::memcpy(pFrame + 6, FAKE_ADAPTER_MAC, 6);
         m_segment.m_sent.emplace_back(pFrame, pFrame + nLength);
+        if (nLength > OPCODE_OFFSET && IsSetNetworkOpcode(pFrame[OPCODE_OFFSET])) {
+            auto it = m_segment.silentAfterSet.find(MacKey(pFrame));
+            if (it != m_segment.silentAfterSet.end())
+                m_segment.m_repliesLeft[it->first] = it->second;
+        }
         FrameResult result;
         m_segment.m_simulator.HandleFrame(nLength, pFrame, &result);
-        for (const Frame& reply : result.replies)
+        for (const Frame& reply : result.replies) {
+            if (reply.size() > OPCODE_OFFSET && IsDiscoverReplyOpcode(FrameOpcode(static_cast<int>(reply.size()), reply.data()))) {
+                auto it = m_segment.m_repliesLeft.find(MacKey(reply.data() + 6));
+                if (it != m_segment.m_repliesLeft.end() && it->second-- <= 0)
+                    continue;  // restarting: silent
+            }
             m_segment.m_waiting.push_back(reply);
+        }
         return true;
     }
 
     bool Receive(int nTimeoutMs, const FrameHandler& handler) override
     {
+        ++m_segment.m_nReceives;
+        if (m_segment.nFailReceiveAt > 0 && m_segment.m_nReceives >= m_segment.nFailReceiveAt) {
+            m_lastError = "fake0: cannot receive: the adapter went down (test)";
+            return false;
+        }
         if (m_segment.m_waiting.empty()) {
             // Nothing on the wire: the wait runs out as it would on an adapter.
             std::this_thread::sleep_for(std::chrono::milliseconds(nTimeoutMs));
@@ -40,8 +62,11 @@ public:
         return true;
     }
 
+    std::string LastError() const override { return m_lastError; }
+
 private:
     CFakeSegment& m_segment;
+    std::string m_lastError;
 };
 
 int CFakeSegment::SentWithOpcode(unsigned char opcode) const

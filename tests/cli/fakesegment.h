@@ -26,11 +26,26 @@ public:
 
     std::unique_ptr<ILink> OpenLink();
 
+    // A link that fails at step k: send number nFailSendAt (counted from 1
+    // over the segment's life) and every later one fail, as on an adapter
+    // taken down; likewise receive number nFailReceiveAt. 0: never.
+    int nFailSendAt = 0;
+    int nFailReceiveAt = 0;
+    int Sends() const { return m_nSends; }
+    int Receives() const { return m_nReceives; }
+    // Cameras (MAC keys) that, once a set-network request reached them,
+    // answer this many discoveries more and then fall silent (a restart
+    // that outlasts the wait).
+    std::map<uint64_t, int> silentAfterSet;
+
 private:
     friend class CFakeLink;
     CCameraSimulator m_simulator;
     std::vector<std::vector<unsigned char>> m_sent;
     std::deque<std::vector<unsigned char>> m_waiting;
+    int m_nSends = 0;
+    int m_nReceives = 0;
+    std::map<uint64_t, int> m_repliesLeft;  // of the cameras in silentAfterSet that got a set
 };
 
 // The command line's environment over a fake segment, its output captured.

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"no adapter", 0, 3, {"list", "--wait", "50"}, 1, "no network adapter"},
         ExitCase{"nothing found", 1, 0, {"list", "--wait", "50"}, 1, "0 cameras"},
         ExitCase{"two adapters, none chosen", 2, 3, {"list", "--wait", "50"}, 2, "choose one with -i"},
-        ExitCase{"unknown adapter", 2, 3, {"list", "-i", "eth9", "--wait", "50"}, 2, "no adapter \"eth9\""},
+        ExitCase{"unknown adapter", 2, 3, {"list", "-i", "eth9", "--wait", "50"}, 1, "no adapter \"eth9\""},
         ExitCase{"adapter by index", 2, 3, {"list", "-i", "1", "--wait", "50"}, 0, "3 cameras"},
         ExitCase{"adapter by MAC", 2, 3, {"list", "-i", "52:54:00:ab:cd:f0", "--wait", "50"}, 0, "3 cameras"},
         ExitCase{"unknown option", 1, 3, {"list", "--colour"}, 2, "colour"},

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlanErrorCase{"02:4b:00:00:00:01,10.0.0.1\nxx,10.0.0.2\n", 2, 1, "MAC address"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,,0\n", 1, 7, "Port1"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,\"unterminated\n", 1, 6, "not closed"},
-                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,,extra\n", 1, 0, "8 cells"},
+                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,,,,,,extra\n", 1, 0, "12 cells"},
                       PlanErrorCase{"mac,ip,colour\n", 1, 3, "unknown column"},
                       PlanErrorCase{"mac,colour\n02:4b:00:00:00:01,\"open\n", 2, 2, "not closed"},
                       PlanErrorCase{"ip,name\n", 1, 1, "MAC address"},

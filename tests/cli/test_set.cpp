@@ -15,6 +15,7 @@ namespace {
 // with the fields the user typed over.
 struct WindowForm {
     unsigned char ip[4], mask[4], gateway[4];
+    unsigned char dns[3][4];  // the window sends the build's default in all three
     int port1, port2;
     std::string name, user, password;
     int interfaceType, addressMode;
@@ -26,6 +27,9 @@ WindowForm FormOfClick(const CameraRecord& camera)
     std::memcpy(form.ip, camera.ip, 4);
     std::memcpy(form.mask, camera.netMask, 4);
     std::memcpy(form.gateway, camera.gateway, 4);
+    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
+    for (auto& server : form.dns)
+        std::memcpy(server, dns, 4);
     form.port1 = camera.port1;
     form.port2 = camera.port2;
     form.name = camera.cameraName;
@@ -47,10 +51,9 @@ std::vector<unsigned char> WindowApplyFrame(const CameraRecord& camera, const Wi
     std::memcpy(r.ip, form.ip, 4);
     std::memcpy(r.netMask, form.mask, 4);
     std::memcpy(r.gateway, form.gateway, 4);
-    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    std::memcpy(r.dns1, dns, 4);
-    std::memcpy(r.dns2, dns, 4);
-    std::memcpy(r.dns3, dns, 4);
+    std::memcpy(r.dns1, form.dns[0], 4);
+    std::memcpy(r.dns2, form.dns[1], 4);
+    std::memcpy(r.dns3, form.dns[2], 4);
     r.port1 = form.port1;
     r.port2 = form.port2;
     std::strncpy(r.cameraName, form.name.c_str(), TEXT_FIELD_SIZE - 1);
@@ -95,6 +98,10 @@ TEST_P(SameFrameAsTheWindow, ForTheSameValues)
     ASSERT_EQ(run.Run(args), 0) << c.pszName << ": " << run.err.str();
 
     WindowForm form = FormOfClick(camera);
+    // The one difference from the window: the camera keeps its own name servers.
+    std::memcpy(form.dns[0], camera.dns1, 4);
+    std::memcpy(form.dns[1], camera.dns2, 4);
+    std::memcpy(form.dns[2], camera.dns3, 4);
     c.edit(&form);
     EXPECT_EQ(LastSetFrame(segment), WindowApplyFrame(camera, form)) << c.pszName;
     EXPECT_EQ(run.out.str(), FormatMacColons(camera.mac) + "  " + FormatIPv4(form.ip) + "  sent\n");
@@ -124,7 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                           f->user = "dialer";
                           f->password = "pw-from-env";
                       }},
-        SameFrameCase{"nothing changed", 5, {}, [](WindowForm*) {}}),
+        SameFrameCase{"name servers", 5, {"--dns", "10.0.0.53,10.0.1.53"},
+                      [](WindowForm* f) {
+                          const unsigned char a[4] = {10, 0, 0, 53}, b[4] = {10, 0, 1, 53}, none[4] = {0, 0, 0, 0};
+                          std::memcpy(f->dns[0], a, 4);
+                          std::memcpy(f->dns[1], b, 4);
+                          std::memcpy(f->dns[2], none, 4);
+                      }}),
     [](const ::testing::TestParamInfo<SameFrameCase>& info) { return CaseName(info.param.pszName); });
 
 struct OutcomeCase {
@@ -166,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
     Set, VerificationOutcomes,
     ::testing::Values(OutcomeCase{"applied", false, false, 0, "20", "verified", 0},
                       OutcomeCase{"after a restart", false, false, 300, "20", "verified", 0},
-                      OutcomeCase{"ignored", true, false, 0, "0.5", "not applied", 3},
-                      OutcomeCase{"name not taken", false, true, 0, "0.5", "not applied", 3},
-                      OutcomeCase{"restart longer than the wait", false, false, 60000, "0.5", "no answer", 3}),
+                      OutcomeCase{"ignored", true, false, 0, "0.5", "not applied", 1},
+                      OutcomeCase{"name not taken", false, true, 0, "0.5", "not applied", 1},
+                      OutcomeCase{"restart longer than the wait", false, false, 60000, "0.5", "no answer", 1}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return CaseName(info.param.pszName); });
 
 struct BadValueCase {

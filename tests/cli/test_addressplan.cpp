@@ -1,0 +1,236 @@
+// Address planning on its own: which addresses a camera may be given, how a
+// range is planned around the gateway, the adapter and the cameras that
+// hold addresses, and what a plan may not give twice.
+#include "addressplan.h"
+#include "fakesegment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+uint32_t A(const char* pszText)
+{
+    unsigned char bytes[4];
+    EXPECT_TRUE(TakeAddress("test", pszText, bytes).empty()) << pszText;
+    return AddressValue(bytes);
+}
+
+struct HostCase {
+    const char* pszAddress;
+    const char* pszMask;
+    const char* pszReason;  // nullptr: usable
+};
+
+class HostAddresses : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostAddresses, AreRefusedWithTheReason)
+{
+    const HostCase& c = GetParam();
+    std::string error = CheckHostAddress("IP Address", A(c.pszAddress), A(c.pszMask));
+    if (c.pszReason == nullptr) {
+        EXPECT_EQ(error, "") << c.pszAddress;
+    } else {
+        EXPECT_NE(error.find(std::string("IP Address: ") + c.pszAddress + " " + c.pszReason), std::string::npos)
+            << c.pszAddress << ": " << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressPlan, HostAddresses,
+    ::testing::Values(HostCase{"0.0.0.0", "255.255.255.0", "is no address"},
+                      HostCase{"0.1.2.3", "255.255.255.0", "is in 0.0.0.0/8"},
+                      HostCase{"255.255.255.255", "255.255.255.0", "is the broadcast address"},
+                      HostCase{"127.0.0.1", "255.0.0.0", "is a loopback address"},
+                      HostCase{"224.0.0.1", "255.255.255.0", "is a multicast address"},
+                      HostCase{"239.255.255.250", "255.255.255.0", "is a multicast address"},
+                      HostCase{"240.0.0.1", "255.255.255.0", "is in the reserved range"},
+                      HostCase{"192.168.10.0", "255.255.255.0", "is the network address of 192.168.10.0/24"},
+                      HostCase{"192.168.10.255", "255.255.255.0", "is the broadcast address of 192.168.10.0/24"},
+                      HostCase{"10.1.0.0", "255.255.0.0", "is the network address of 10.1.0.0/16"},
+                      HostCase{"10.1.255.255", "255.255.0.0", "is the broadcast address of 10.1.0.0/16"},
+                      HostCase{"192.168.10.255", "255.255.254.0", nullptr},
+                      HostCase{"192.168.10.4", "255.255.255.254", nullptr},  // a /31 pair: both usable
+                      HostCase{"192.168.10.5", "255.255.255.254", nullptr},
+                      HostCase{"169.254.3.4", "255.255.0.0", nullptr},
+                      HostCase{"192.168.10.2", "255.255.255.0", nullptr}));
+
+TEST(AddressPlan, MasksSlashZeroAndSlashThirtyTwoAreRefusedAndTheRestKept)
+{
+    EXPECT_NE(CheckUsableMask(A("0.0.0.0")).find("/0"), std::string::npos);
+    EXPECT_NE(CheckUsableMask(A("255.255.255.255")).find("/32"), std::string::npos);
+    for (const char* psz : {"128.0.0.0", "255.0.0.0", "255.255.255.0", "255.255.255.252", "255.255.255.254"})
+        EXPECT_EQ(CheckUsableMask(A(psz)), "") << psz;
+    // A gateway may be none, never the camera itself or an unusable address.
+    EXPECT_EQ(CheckGateway(0, A("255.255.255.0"), A("10.0.0.5")), "");
+    EXPECT_NE(CheckGateway(A("10.0.0.5"), A("255.255.255.0"), A("10.0.0.5")).find("the camera's own"), std::string::npos);
+    EXPECT_NE(CheckGateway(A("10.0.0.255"), A("255.255.255.0"), A("10.0.0.5")).find("broadcast"), std::string::npos);
+    EXPECT_NE(CheckNameServer(A("224.0.0.251"), true).find("multicast"), std::string::npos);
+    EXPECT_NE(CheckNameServer(0, false), "");
+    EXPECT_EQ(CheckNameServer(0, true), "");
+}
+
+struct RequestCase {
+    const char* pszName;
+    const char* pszFirst;
+    const char* pszLast;
+    const char* pszMask;
+    const char* pszGateway;
+    const char* pszMessage;  // nullptr: accepted
+};
+
+class AssignRequests : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(AssignRequests, AreCheckedBeforeAnyCameraIsAsked)
+{
+    const RequestCase& c = GetParam();
+    AssignRequest r;
+    r.first = A(c.pszFirst);
+    r.last = A(c.pszLast);
+    r.mask = A(c.pszMask);
+    r.gateway = A(c.pszGateway);
+    std::string error = CheckAssignRequest(r);
+    if (c.pszMessage == nullptr)
+        EXPECT_EQ(error, "") << c.pszName;
+    else
+        EXPECT_NE(error.find(c.pszMessage), std::string::npos) << c.pszName << ": " << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressPlan, AssignRequests,
+    ::testing::Values(
+        RequestCase{"inside", "192.168.10.0", "192.168.10.20", "255.255.255.0", "192.168.10.1", nullptr},
+        RequestCase{"subnet crossing", "192.168.10.250", "192.168.11.5", "255.255.255.0", "192.168.10.1",
+                    "--range: 192.168.10.250-192.168.11.5 leaves the subnet 192.168.10.0/24 (it reaches into "
+                    "192.168.11.0/24)"},
+        RequestCase{"gateway outside", "192.168.11.10", "192.168.11.20", "255.255.255.0", "192.168.10.1",
+                    "--gateway: 192.168.10.1 is outside the range's subnet 192.168.11.0/24"},
+        RequestCase{"gateway is the broadcast", "10.0.0.10", "10.0.0.20", "255.255.255.0", "10.0.0.255",
+                    "--gateway: Gateway: 10.0.0.255 is the broadcast address of 10.0.0.0/24"},
+        RequestCase{"gateway none", "10.0.0.10", "10.0.0.20", "255.255.255.0", "0.0.0.0", "--gateway"},
+        RequestCase{"mask /0", "10.0.0.10", "10.0.0.20", "0.0.0.0", "10.0.0.1", "--mask: Net Mask: 0.0.0.0 (/0)"},
+        RequestCase{"mask /32", "10.0.0.10", "10.0.0.10", "255.255.255.255", "10.0.0.10", "(/32)"},
+        RequestCase{"backwards", "10.0.0.20", "10.0.0.10", "255.255.255.0", "10.0.0.1", "comes after the last"},
+        RequestCase{"loopback", "127.0.0.10", "127.0.0.20", "255.0.0.0", "127.0.0.1", "loopback"}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) { return CaseName(info.param.pszName); });
+
+struct PlanCase {
+    const char* pszName;
+    const char* pszFirst;
+    const char* pszLast;
+    const char* pszMask;
+    const char* pszGateway;
+    std::vector<const char*> own;
+    std::vector<std::pair<uint64_t, const char*>> held;
+    std::vector<uint64_t> cameras;
+    std::vector<const char*> expected;  // empty: the range runs out
+};
+
+class AssignPlans : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(AssignPlans, SkipEveryAddressThatIsNotFree)
+{
+    const PlanCase& c = GetParam();
+    AssignRequest r;
+    r.first = A(c.pszFirst);
+    r.last = A(c.pszLast);
+    r.mask = A(c.pszMask);
+    r.gateway = A(c.pszGateway);
+    for (const char* psz : c.own)
+        r.ownAddresses.push_back(A(psz));
+    std::vector<HeldAddress> held;
+    for (const auto& h : c.held) {
+        HeldAddress entry;
+        entry.macKey = h.first;
+        entry.address = A(h.second);
+        held.push_back(entry);
+    }
+    ASSERT_EQ(CheckAssignRequest(r), "") << c.pszName;
+    std::vector<uint32_t> addresses;
+    std::string error;
+    bool bPlanned = PlanAssign(r, held, c.cameras, &addresses, &error);
+    if (c.expected.empty()) {
+        EXPECT_FALSE(bPlanned) << c.pszName;
+        EXPECT_NE(error.find("too few free addresses"), std::string::npos) << error;
+        EXPECT_TRUE(addresses.empty());
+        return;
+    }
+    ASSERT_TRUE(bPlanned) << c.pszName << ": " << error;
+    ASSERT_EQ(addresses.size(), c.expected.size()) << c.pszName;
+    for (size_t i = 0; i < addresses.size(); ++i)
+        EXPECT_EQ(AddressText(addresses[i]), c.expected[i]) << c.pszName << " camera " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressPlan, AssignPlans,
+    ::testing::Values(
+        // The reproduced case: network address, gateway and the adapter's own address come first.
+        PlanCase{"network gateway and own address", "192.168.10.0", "192.168.10.20", "255.255.255.0",
+                 "192.168.10.1", {"192.168.10.2"}, {}, {1, 2, 3}, {"192.168.10.3", "192.168.10.4", "192.168.10.5"}},
+        PlanCase{"broadcast at the end", "192.168.10.252", "192.168.10.255", "255.255.255.0", "192.168.10.1", {}, {},
+                 {1, 2, 3}, {"192.168.10.252", "192.168.10.253", "192.168.10.254"}},
+        PlanCase{"broadcast not handed out", "192.168.10.253", "192.168.10.255", "255.255.255.0", "192.168.10.1",
+                 {}, {}, {1, 2, 3}, {}},
+        PlanCase{"held by other cameras", "10.9.0.10", "10.9.0.20", "255.255.255.0", "10.9.0.1", {},
+                 {{7, "10.9.0.10"}, {8, "10.9.0.12"}}, {1, 2}, {"10.9.0.11", "10.9.0.13"}},
+        PlanCase{"a camera may keep its own", "10.9.0.10", "10.9.0.20", "255.255.255.0", "10.9.0.1", {},
+                 {{1, "10.9.0.10"}, {2, "10.9.0.11"}}, {1, 2}, {"10.9.0.10", "10.9.0.11"}},
+        PlanCase{"two cameras on one address", "10.9.0.10", "10.9.0.20", "255.255.255.0", "10.9.0.1", {},
+                 {{1, "10.9.0.10"}, {2, "10.9.0.10"}}, {1, 2}, {"10.9.0.11", "10.9.0.12"}},
+        PlanCase{"a /31 has no network or broadcast", "10.9.0.4", "10.9.0.5", "255.255.255.254", "10.9.0.4", {},
+                 {}, {1}, {"10.9.0.5"}},
+        PlanCase{"runs out", "10.9.0.1", "10.9.0.3", "255.255.255.0", "10.9.0.2", {"10.9.0.3"}, {}, {1, 2}, {}}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return CaseName(info.param.pszName); });
+
+struct OnlyCase {
+    std::vector<std::string> texts;
+    std::vector<uint64_t> keys;  // empty: refused
+};
+
+class OnlyLists : public ::testing::TestWithParam<OnlyCase> {};
+
+TEST_P(OnlyLists, NameEachCameraOnceWhateverTheSpelling)
+{
+    const OnlyCase& c = GetParam();
+    std::vector<uint64_t> keys;
+    std::string error;
+    bool bOk = UniqueMacs(c.texts, &keys, &error);
+    if (c.keys.empty()) {
+        EXPECT_FALSE(bOk);
+        EXPECT_NE(error.find("is not a MAC address"), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(bOk) << error;
+    EXPECT_EQ(keys, c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressPlan, OnlyLists,
+    ::testing::Values(OnlyCase{{"02:4b:00:00:00:0a", "02:4B:00:00:00:0A", "02-4b-00-00-00-0a"}, {0x024b0000000aull}},
+                      OnlyCase{{"02:4b:00:00:00:0b", "02:4b:00:00:00:0a", "02-4B-00-00-00-0B"},
+                               {0x024b0000000bull, 0x024b0000000aull}},
+                      OnlyCase{{"02:4b:00:00:00:0a", ""}, {}},
+                      OnlyCase{{"02:4b:00:00:00:0a", "02:4b:00:00:00"}, {}}));
+
+TEST(AddressPlan, APlanGivingOneAddressTwiceNamesBothLinesAndHeldAddressesNameTheCamera)
+{
+    std::vector<PlannedAddress> planned = {
+        {2, 0xA1, A("10.7.0.2")}, {3, 0xA2, A("10.7.0.3")}, {5, 0xA3, A("10.7.0.2")}, {6, 0xA4, A("10.7.0.9")},
+        {7, 0xA5, A("10.7.0.200")}};
+    std::vector<AddressConflict> duplicates = CheckPlanDuplicates(planned, {A("10.7.0.200")});
+    ASSERT_EQ(duplicates.size(), 2u);
+    EXPECT_EQ(duplicates[0].nLine, 5);
+    EXPECT_NE(duplicates[0].reason.find("10.7.0.2 is also given on line 2"), std::string::npos);
+    EXPECT_EQ(duplicates[1].nLine, 7);
+    EXPECT_NE(duplicates[1].reason.find("the adapter's own address"), std::string::npos);
+
+    // 10.7.0.3 is held by a camera the plan moves (allowed), 10.7.0.9 by one it does not name.
+    std::vector<HeldAddress> held = {{0xA2, A("10.7.0.3")}, {0xA1, A("10.7.0.3")}, {0x024b000000ffull, A("10.7.0.9")}};
+    std::vector<AddressConflict> taken = CheckPlanHeld(planned, held);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].nLine, 6);
+    EXPECT_NE(taken[0].reason.find("10.7.0.9 is held by camera 02:4B:00:00:00:FF, which the plan does not name"),
+              std::string::npos)
+        << taken[0].reason;
+}
+
+}  // namespace
