@@ -2,8 +2,9 @@
 # Wire test of kestrova-cli on a private segment against the camera
 # simulator: every command's main path, the three verification outcomes, a
 # plan with bad lines, secrets kept out of the output (and, under Wine, out
-# of the trace), exit codes, and watch seeing cameras appear, change and go
-# silent until Ctrl+C ends it.
+# of the trace), exit codes, Ctrl+C and SIGTERM while a plan is being
+# verified (natively), and watch seeing cameras appear, change and go silent
+# until Ctrl+C ends it.
 #
 #   cli_wire.sh native CLI CAMSIM SEGMENT_SH
 #   cli_wire.sh wine   CLI.EXE CAMSIM SEGMENT_SH WINEPREFIX_TEMPLATE
@@ -101,10 +102,10 @@ camera_line "$m1" | grep -q "port1=8181 " || seg_fail "set: dump lacks the new p
 
 # not applied: a camera that acknowledges and keeps its values, one that takes only the addresses.
 cli set "$m2" --ip 10.77.0.6 --timeout 2
-expect_rc 3 "set ignored"
+expect_rc 1 "set ignored"
 expect_out "$(upper "$m2")  10.77.0.6  not applied: ip" "set ignored"
 cli set "$m3" --ip 10.77.0.7 --name "Not taken" --timeout 2
-expect_rc 3 "set partial"
+expect_rc 1 "set partial"
 expect_out "not applied: name" "set partial"
 
 # Bad values: one line, exit 2, nothing sent.
@@ -187,8 +188,34 @@ cli set "$m7" --name "After restart" --timeout 30
 expect_rc 0 "set with restart"
 expect_out "verified" "set with restart"
 cli set "$m5" --name "Too slow" --timeout 1
-expect_rc 3 "set no answer"
+expect_rc 1 "set no answer"
 expect_out "$(upper "$m5")  .*  no answer" "set no answer"
+
+# Ctrl+C (and SIGTERM) while a plan is being verified: the cameras restart
+# for longer than anyone waits; the signal ends the wait, every camera gets
+# its line, the report is written, and the exit code says how it ended.
+# (Natively only: a console's Ctrl+C cannot be sent to a Wine program from here.)
+if [ "$mode" = native ]; then
+    for sig in INT TERM; do
+        start_sim --restart-ms 600000
+        printf 'mac,ip,name\n%s,10.77.3.4,Stop one\n%s,10.77.3.5,Stop two\n' "$m1" "$m2" >"$work/stop.csv"
+        rm -f "$work/stop-report.csv"
+        run_cli seg_host_bg apply "$work/stop.csv" --report "$work/stop-report.csv" --timeout 600 --wait 1500 \
+            >"$work/stop.out" 2>"$work/stop.err"
+        stop_pid=$app_pid
+        seg_wait_until 60 '[ "$(sets_received)" -ge 2 ]' || seg_fail "apply ($sig): the sets did not arrive"
+        kill -"$sig" "$stop_pid"
+        seg_wait_until 20 '! kill -0 "$stop_pid" 2>/dev/null' || seg_fail "apply did not end on SIG$sig"
+        wait "$stop_pid"
+        stop_rc=$?
+        app_pid=""
+        want=130; [ "$sig" = TERM ] && want=143
+        [ "$stop_rc" = "$want" ] || seg_fail "apply ended with $stop_rc after SIG$sig, expected $want"
+        [ -f "$work/stop-report.csv" ] || seg_fail "apply ($sig): no report"
+        [ "$(grep -c ',not yet answered,' "$work/stop-report.csv")" = 2 ] || seg_fail "apply ($sig): report lines"
+        [ "$(grep -c '  not yet answered' "$work/stop.out")" = 2 ] || seg_fail "apply ($sig): result lines"
+    done
+fi
 
 # watch: appear, change, silent; Ctrl+C ends it cleanly.
 start_sim
