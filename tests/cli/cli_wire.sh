@@ -217,6 +217,20 @@ if [ "$mode" = native ]; then
     done
 fi
 
+# watch | head -n 2 with two cameras and a long interval: once head has its
+# lines and leaves, watch ends at once rather than at its next write.
+if [ "$mode" = native ]; then
+    seg_stop_peer
+    rm -f "$work/ready"
+    seg_start_peer "$work/ready" 30 "" "$camsim" --iface "kv1-$id" --count 2 --seed 5 --ready "$work/ready" \
+        >/dev/null || seg_fail "the simulator did not get ready"
+    ( seg_host "$cli" watch --interval 600 | head -n 2 >"$work/head.out"; echo done >"$work/head.done" ) &
+    head_job=$!
+    seg_wait_until 30 '[ -f "$work/head.done" ]' || { kill "$head_job" 2>/dev/null; seg_fail "watch | head -n 2 did not end"; }
+    wait "$head_job"
+    [ "$(grep -c appeared "$work/head.out")" = 2 ] || seg_fail "watch | head -n 2: two lines expected"
+fi
+
 # watch: appear, change, silent; Ctrl+C ends it cleanly.
 start_sim
 seg_winedebug=-all
