@@ -1,6 +1,7 @@
 // The plan reader of kestrova-cli, fed any bytes: it never reads past the
 // text, every plan it accepts holds only values the shared rules accept, and
 // every refusal names a line.
+#include "addressplan.h"
 #include "planfile.h"
 #include "settingsrules.h"
 
@@ -33,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         nPrevious = line.nLine;
         if (c.hasPort && (c.port < 1 || c.port > 65535))
             std::abort();
-        if (c.hasMask && !CheckNetMask(FIELD_NET_MASK, c.mask).empty())
+        if (c.hasMask && (!CheckNetMask(FIELD_NET_MASK, c.mask).empty() || !CheckUsableMask(AddressValue(c.mask)).empty()))
+            std::abort();
+        // No address a camera cannot use gets through.
+        if (c.hasIp && !UnusableClass(AddressValue(c.ip)).empty())
             std::abort();
         if (c.hasName && c.name.size() > static_cast<size_t>(MAX_TEXT_CHARS))
             std::abort();
