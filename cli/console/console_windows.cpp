@@ -58,13 +58,8 @@ int StopExitCode() { return g_nStopCode; }
 
 bool OutputClosed()
 {
-    // A zero-byte write to a pipe whose reader has gone fails with a broken pipe.
-    HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (hOut == nullptr || hOut == INVALID_HANDLE_VALUE || GetFileType(hOut) != FILE_TYPE_PIPE)
-        return false;
-    DWORD dwWritten = 0;
-    if (WriteFile(hOut, "", 0, &dwWritten, nullptr))
-        return false;
-    DWORD dwError = GetLastError();
-    return dwError == ERROR_BROKEN_PIPE || dwError == ERROR_NO_DATA;
+    // Not known without writing: a zero-byte write to a byte-mode pipe can
+    // read as end of file at the other end. On Windows watch ends at its
+    // next write after the reader has gone.
+    return false;
 }
