@@ -21,6 +21,7 @@ struct CliEnvironment {
     std::ostream* pOut = nullptr;
     std::ostream* pErr = nullptr;
     bool bProgress = false;          // standard error is a terminal
+    bool bOutTerminal = false;       // standard output is a terminal
     unsigned char nameServer[4] = {0, 0, 0, 0};
     int nVerifyRoundMs = 1000;       // how often verification asks again
 };

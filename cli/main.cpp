@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     env.pOut = &std::cout;
     env.pErr = &std::cerr;
     env.bProgress = IsStderrTerminal();
+    env.bOutTerminal = IsStdoutTerminal();
     const unsigned char nameServer[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
     for (int i = 0; i < 4; ++i)
         env.nameServer[i] = nameServer[i];

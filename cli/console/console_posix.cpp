@@ -18,6 +18,7 @@ void OnStopSignal(int) { g_bStop = 1; }
 }  // namespace
 
 bool IsStderrTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool IsStdoutTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool IsStdinTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 bool PromptHidden(const char* pszPrompt, std::string* pLine)
