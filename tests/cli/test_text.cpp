@@ -218,6 +218,48 @@ TEST(HostileNames, CsvGuardsFormulasAndReadsBackExactlyThroughThePlanReader)
     EXPECT_EQ(lines[2].nLine, 5);  // after the record that spans two lines
 }
 
+struct PlanCellCase {
+    const char* pszName;
+    std::string plan;
+    int nLine;
+    std::string name;
+};
+
+class PlanCells : public ::testing::TestWithParam<PlanCellCase> {};
+
+TEST_P(PlanCells, ComeBackAsTheyWereWritten)
+{
+    const PlanCellCase& c = GetParam();
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    ASSERT_TRUE(ReadPlan(c.plan, &lines, &errors)) << FormatPlanError("p", errors[0]);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].nLine, c.nLine);
+    EXPECT_EQ(lines[0].change.name, c.name) << SafeText(lines[0].change.name);
+    EXPECT_EQ(lines[1].change.name, "last");
+    // The line after it is named by its own number in the file.
+    int nSecond = 1;
+    for (size_t i = 0; i < c.plan.find("last"); ++i)
+        nSecond += c.plan[i] == '\n' ? 1 : 0;
+    EXPECT_EQ(lines[1].nLine, nSecond);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, PlanCells,
+    ::testing::Values(
+        PlanCellCase{"line break in quotes", "mac,name\r\n02:4b:00:00:00:01,\"a\r\nb\"\r\n02:4b:00:00:00:02,last\r\n", 2,
+                     "a\r\nb"},
+        PlanCellCase{"quote in a comment", "# \"open\nmac,name\n02:4b:00:00:00:01,n\n02:4b:00:00:00:02,last\n", 3, "n"},
+        PlanCellCase{"guarded minus", "mac,name\n02:4b:00:00:00:01,'-5\n02:4b:00:00:00:02,last\n", 2, "-5"},
+        PlanCellCase{"guarded formula in quotes", "mac,name\n02:4b:00:00:00:01,\"'=1,2\"\n02:4b:00:00:00:02,last\n", 2,
+                     "=1,2"},
+        PlanCellCase{"apostrophe kept", "mac,name\n02:4b:00:00:00:01,'abc\n02:4b:00:00:00:02,last\n", 2, "'abc"},
+        PlanCellCase{"two apostrophes", "mac,name\n02:4b:00:00:00:01,''=x\n02:4b:00:00:00:02,last\n", 2, "'=x"},
+        PlanCellCase{"guarded tab", "mac,name\n02:4b:00:00:00:01,'\tx\n02:4b:00:00:00:02,last\n", 2, "\tx"},
+        PlanCellCase{"record of three lines", "mac,name\n02:4b:00:00:00:03,\"1\n2\n3\"\n02:4b:00:00:00:02,last\n", 2,
+                     "1\n2\n3"}),
+    [](const ::testing::TestParamInfo<PlanCellCase>& info) { return CaseName(info.param.pszName); });
+
 TEST(HostileNames, CsvOnATerminalIsShownEscaped)
 {
     CFakeSegment segment(HostileSegment(), SimBehaviour());
