@@ -1,9 +1,11 @@
 #include "cliapp.h"
 
+#include "argcheck.h"
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
 
+#include <set>
 #include <sstream>
 
 namespace {
@@ -171,17 +173,32 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
                        "three intervals)");
     pWatch->add_option("--format", watch.format, "text or json")->capture_default_str();
 
-    std::vector<std::string> args;
-    for (int i = argc - 1; i > 0; --i)
-        args.push_back(argv[i]);
+    // A secret typed on the command line is refused before anything reads
+    // the line, and parse errors never repeat what was typed.
+    std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    std::string refusal = SecretArgumentRefusal(typed);
+    if (!refusal.empty()) {
+        *env.pErr << "kestrova-cli: " << refusal << "\n";
+        return EXIT_USAGE;
+    }
+    std::vector<std::string> args(typed.rbegin(), typed.rend());
     try {
         app.parse(args);
     } catch (const CLI::ParseError& e) {
-        std::ostringstream out, err;
-        int code = app.exit(e, out, err);
-        *env.pOut << out.str();
-        *env.pErr << err.str();
-        return code == 0 ? EXIT_DONE : EXIT_USAGE;
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            std::ostringstream out, err;  // --help and --help-all
+            app.exit(e, out, err);
+            *env.pOut << out.str();
+            *env.pErr << err.str();
+            return EXIT_DONE;
+        }
+        std::set<std::string> words;
+        for (const CLI::App* pCommand : {pAdapters, pList, pSet, pAssign, pApply, pWifiScan, pWifiSet, pWatch})
+            words.insert(pCommand->get_name());
+        bool bUnexpected = dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr;
+        *env.pErr << "kestrova-cli: " << ParseErrorText(e.what(), bUnexpected, typed, words) << "\n"
+                  << "Run with --help for more information.\n";
+        return EXIT_USAGE;
     }
     for (const CLI::App* pCommand : app.get_subcommands()) {
         std::string option = EmptyValueOption(pCommand);

@@ -21,6 +21,7 @@ struct CliEnvironment {
     std::ostream* pOut = nullptr;
     std::ostream* pErr = nullptr;
     bool bProgress = false;          // standard error is a terminal
+    bool bOutTerminal = false;       // standard output is a terminal
     int nVerifyRoundMs = 1000;       // how often verification asks again
     // Ctrl+C and SIGTERM: from installStop on they no longer end the process
     // but make stop() true; stopExitCode() is then 130 or 143. Any may be

@@ -2,13 +2,16 @@
 
 #include "networkchange.h"
 #include "recordtexts.h"
+#include "safetext.h"
 
 #include <cctype>
 #include <fstream>
 
 void CommandContext::Error(const std::string& message) const
 {
-    err << "kestrova-cli: " << message << "\n";
+    // Messages carry names from cameras, cells of plans, file and adapter
+    // names: one line each, escaped.
+    err << "kestrova-cli: " << SafeText(message) << "\n";
 }
 
 void CommandContext::LinkFailed() const

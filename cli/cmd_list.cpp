@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
+#include "safetext.h"
 
 int RunAdapters(CliEnvironment& env, const std::string& format)
 {
@@ -20,9 +21,9 @@ int RunAdapters(CliEnvironment& env, const std::string& format)
         table.rows.push_back({std::to_string(i), a.name, a.hasMac ? FormatMacColons(a.mac) : std::string(),
                               a.hasIpv4 ? FormatIPv4(a.ipv4) : std::string()});
     }
-    PrintTable(*env.pOut, table, outputFormat);
+    PrintTable(*env.pOut, table, outputFormat, env.bOutTerminal);
     if (adapters.empty()) {
-        *env.pErr << "kestrova-cli: " << (error.empty() ? "no network adapter found" : error) << "\n";
+        *env.pErr << "kestrova-cli: " << SafeText(error.empty() ? "no network adapter found" : error) << "\n";
         return EXIT_FAILED;
     }
     return EXIT_DONE;
@@ -50,7 +51,7 @@ int RunList(CliEnvironment& env, const ListOptions& options)
         return EXIT_FAILED;
     }
     SortCameras(&cameras, sortKey);
-    PrintCameras(context.out, cameras, format);
+    PrintCameras(context.out, cameras, format, env.bOutTerminal);
     context.out.flush();
     context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
     return cameras.empty() ? EXIT_FAILED : EXIT_DONE;
@@ -72,7 +73,7 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
         context.LinkFailed();
         return EXIT_FAILED;
     }
-    PrintAccessPoints(context.out, accessPoints, format);
+    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal);
     context.out.flush();
     context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
     return accessPoints.empty() ? EXIT_FAILED : EXIT_DONE;

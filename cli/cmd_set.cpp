@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "planfile.h"
 #include "recordtexts.h"
+#include "safetext.h"
 #include "setbatch.h"
 #include "settingsrules.h"
 
@@ -392,13 +393,13 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
 
     request.ownAddresses = OwnAddresses(context);
     if (!context.adapter.hasIpv4) {
-        context.err << "warning: " << context.adapter.name << " has no IPv4 address; the range cannot be checked "
+        context.err << "warning: " << SafeText(context.adapter.name) << " has no IPv4 address; the range cannot be checked "
                     << "against its subnet\n";
     } else {
         uint32_t own = AddressValue(context.adapter.ipv4), ownMask = AddressValue(context.adapter.ipv4Mask);
         if ((request.first & ownMask) != (own & ownMask) || (request.last & ownMask) != (own & ownMask))
-            context.err << "warning: the range " << options.range << " is outside the subnet of "
-                        << context.adapter.name << " (" << FormatIPv4(context.adapter.ipv4) << "/"
+            context.err << "warning: the range " << SafeText(options.range) << " is outside the subnet of "
+                        << SafeText(context.adapter.name) << " (" << FormatIPv4(context.adapter.ipv4) << "/"
                         << FormatIPv4(context.adapter.ipv4Mask) << ")\n";
     }
 
@@ -480,9 +481,8 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     std::vector<PlanLine> lines;
     std::vector<PlanError> errors;
     if (!ReadPlan(text.str(), &lines, &errors)) {
-        for (const PlanError& planError : errors)
-            context.Error(FormatPlanError(options.plan, planError));
-        context.Error("the plan has " + std::to_string(errors.size()) + " error(s); nothing was sent");
+        for (const std::string& line : PlanErrorLines(options.plan, errors))
+            context.Error(line);
         return EXIT_USAGE;
     }
     if (lines.empty()) {

@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     env.pOut = &std::cout;
     env.pErr = &std::cerr;
     env.bProgress = IsStderrTerminal();
+    env.bOutTerminal = IsStdoutTerminal();
     env.installStop = InstallStopHandler;
     env.stop = StopRequested;
     env.stopExitCode = StopExitCode;

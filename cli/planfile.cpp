@@ -1,6 +1,7 @@
 #include "planfile.h"
 
 #include "addressplan.h"
+#include "safetext.h"
 #include "settingsrules.h"
 
 #include <algorithm>
@@ -88,6 +89,43 @@ std::string TakeCell(int column, const std::string& cell, PlanLine* pLine)
     }
 }
 
+// Where the record that starts at nStart ends: the first line feed outside a
+// quoted cell (a quoted cell may hold line breaks, as a camera's name may),
+// else the end of the text. Quotes open a cell only at its start, as in
+// SplitCsvLine; a comment line ends at its line feed.
+size_t RecordEnd(const std::string& text, size_t nStart)
+{
+    size_t nFirst = text.find_first_not_of(" \t", nStart);
+    if (nFirst != std::string::npos && text[nFirst] == '#') {
+        size_t nEnd = text.find('\n', nStart);
+        return nEnd == std::string::npos ? text.size() : nEnd;
+    }
+    bool bQuoted = false;
+    bool bCellBlank = true;  // nothing but blanks since the cell began
+    bool bWasQuoted = false;
+    for (size_t i = nStart; i < text.size(); ++i) {
+        char c = text[i];
+        if (bQuoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                ++i;
+            else if (c == '"')
+                bQuoted = false;
+        } else if (c == '\n') {
+            return i;
+        } else if (c == ',') {
+            bCellBlank = true;
+            bWasQuoted = false;
+        } else if (c == '"' && bCellBlank && !bWasQuoted) {
+            bQuoted = true;
+            bWasQuoted = true;
+            bCellBlank = false;
+        } else if (c != ' ' && c != '\t') {
+            bCellBlank = false;
+        }
+    }
+    return text.size();
+}
+
 }  // namespace
 
 bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn)
@@ -138,12 +176,13 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
     // Spreadsheets on Windows start UTF-8 files with a byte-order mark.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         nStart = 3;
-    for (int nLine = 1; nStart < text.size(); ++nLine) {
-        size_t nEnd = text.find('\n', nStart);
-        if (nEnd == std::string::npos)
-            nEnd = text.size();
+    for (int nNextLine = 1; nStart < text.size();) {
+        size_t nEnd = RecordEnd(text, nStart);
         std::string line = text.substr(nStart, nEnd - nStart);
         nStart = nEnd + 1;
+        // A record that spans lines is named by its first.
+        const int nLine = nNextLine;
+        nNextLine += 1 + static_cast<int>(std::count(line.begin(), line.end(), '\n'));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (Trim(line).empty() || Trim(line)[0] == '#')
@@ -165,8 +204,9 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
             fail(nBadColumn, "a quoted cell is not closed");
             continue;
         }
+        // A cell the formula guard marked comes back as it was.
         for (std::string& cell : cells)
-            cell = Trim(cell);
+            cell = UnguardCsvCell(Trim(cell));
         if (bFirst && Lower(cells[0]) == "mac") {
             bFirst = false;
             order.clear();
@@ -232,7 +272,22 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
 std::string FormatPlanError(const std::string& fileName, const PlanError& error)
 {
     std::string text = fileName + ", line " + std::to_string(error.nLine);
+    // A header cell can be a whole line long: enough of it to recognise.
     if (error.nColumn > 0)
-        text += ", column " + std::to_string(error.nColumn) + (error.column.empty() ? "" : " (" + error.column + ")");
+        text += ", column " + std::to_string(error.nColumn) +
+                (error.column.empty() ? "" : " (" + SafeTextClipped(error.column, 40) + ")");
     return text + ": " + error.reason;
+}
+
+std::vector<std::string> PlanErrorLines(const std::string& fileName, const std::vector<PlanError>& errors)
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < errors.size() && i < MAX_PLAN_ERROR_LINES; ++i)
+        lines.push_back(FormatPlanError(fileName, errors[i]));
+    std::string total = "the plan has " + std::to_string(errors.size()) + " error(s); nothing was sent";
+    if (errors.size() > MAX_PLAN_ERROR_LINES)
+        lines.push_back("... and " + std::to_string(errors.size() - MAX_PLAN_ERROR_LINES) + " more; " + total);
+    else
+        lines.push_back(total);
+    return lines;
 }

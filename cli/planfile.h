@@ -28,12 +28,19 @@ struct PlanError {
 // Reads the plan text. A first line whose first cell is "mac" is a header
 // that names the columns (any order, mac required); otherwise the columns
 // come in the order above. Blank lines and lines starting with '#' are
-// skipped. Every bad cell gives one error; the lines come back only when
+// skipped. A quoted cell may span lines. A cell that CSV output guarded
+// against spreadsheet formulas ("'=...") is read without that apostrophe. Every bad cell gives one error; the lines come back only when
 // there are none.
 bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors);
 
 // "plan.csv, line 4, column 2 (ip): IP Address: ..."
 std::string FormatPlanError(const std::string& fileName, const PlanError& error);
+
+// What the user is shown of a refused plan: the first MAX_PLAN_ERROR_LINES
+// errors, then one line with how many more there are and the total. A file
+// that is no plan at all must not flood the terminal.
+const size_t MAX_PLAN_ERROR_LINES = 20;
+std::vector<std::string> PlanErrorLines(const std::string& fileName, const std::vector<PlanError>& errors);
 
 // Splits one CSV line into cells (quotes doubled inside quoted cells); false
 // with the 1-based column of an unterminated quote.

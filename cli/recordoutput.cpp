@@ -2,6 +2,7 @@
 
 #include "networkchange.h"
 #include "recordtexts.h"
+#include "safetext.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,8 +71,9 @@ void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key)
     std::stable_sort(pCameras->begin(), pCameras->end(), less);
 }
 
-std::string CsvCell(const std::string& text)
+std::string CsvCell(const std::string& cell)
 {
+    std::string text = GuardCsvCell(cell);
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
@@ -83,7 +85,7 @@ std::string CsvCell(const std::string& text)
     return quoted + "\"";
 }
 
-void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format)
+void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal)
 {
     size_t nColumns = table.header.size();
     if (format == FORMAT_JSON) {
@@ -93,14 +95,16 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format)
             for (size_t c = 0; c < nColumns; ++c) {
                 bool bNumber = c < table.numeric.size() && table.numeric[c];
                 if (bNumber)
-                    object[table.header[c]] = std::stoll(row[c]);
+                    object[table.header[c]] = std::stoll(row[c]);  // the program's own digits
                 else
                     object[table.header[c]] = row[c];
             }
             array.push_back(object);
         }
-        // Texts from cameras are bytes of their code page: replaced, never refused.
-        out << array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+        // JSON escapes every control character itself. Texts from cameras are
+        // bytes of their code page: a byte that is not UTF-8 becomes U+FFFD
+        // (the valid rest stays exact), so the output is always valid JSON.
+        out << InertJson(array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << "\n";
         return;
     }
     // Lines are built into one text and written at once: thousands of
@@ -112,7 +116,8 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format)
             for (size_t c = 0; c < nColumns; ++c) {
                 if (c > 0)
                     text += ',';
-                text += CsvCell(cells[c]);
+                // The file keeps every name exactly; a terminal is shown it escaped.
+                text += CsvCell(bTerminal ? SafeText(cells[c]) : cells[c]);
             }
             text += '\n';
         };
@@ -122,27 +127,35 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format)
         out << text;
         return;
     }
+    // A table is read on a terminal: every cell escaped, so that one row is
+    // one line and no cell can act on the terminal.
+    std::vector<std::vector<std::string>> safeRows;
+    safeRows.reserve(table.rows.size() + 1);
+    safeRows.push_back(table.header);
+    for (const auto& row : table.rows) {
+        std::vector<std::string> safe;
+        safe.reserve(nColumns);
+        for (size_t c = 0; c < nColumns; ++c)
+            safe.push_back(SafeText(row[c]));
+        safeRows.push_back(std::move(safe));
+    }
     std::vector<size_t> widths(nColumns, 0);
     for (size_t c = 0; c < nColumns; ++c) {
-        widths[c] = table.header[c].size();
-        for (const auto& row : table.rows)
-            widths[c] = std::max(widths[c], row[c].size());
+        for (const auto& row : safeRows)
+            widths[c] = std::max(widths[c], TextWidth(row[c]));
     }
-    auto line = [&](const std::vector<std::string>& cells) {
+    for (const auto& cells : safeRows) {
         for (size_t c = 0; c < nColumns; ++c) {
             text += cells[c];
             if (c + 1 < nColumns)
-                text.append(widths[c] - cells[c].size() + 2, ' ');
+                text.append(widths[c] - TextWidth(cells[c]) + 2, ' ');
         }
         text += '\n';
-    };
-    line(table.header);
-    for (const auto& row : table.rows)
-        line(row);
+    }
     out << text;
 }
 
-void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format)
+void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal)
 {
     TextTable table;
     table.header.assign(CAMERA_FIELDS, CAMERA_FIELDS + CAMERA_FIELD_COUNT);
@@ -155,10 +168,11 @@ void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, O
             row.push_back(CameraFieldText(camera, f));
         table.rows.push_back(std::move(row));
     }
-    PrintTable(out, table, format);
+    PrintTable(out, table, format, bTerminal);
 }
 
-void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format)
+void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
+                       bool bTerminal)
 {
     TextTable table;
     table.header.assign(ACCESS_POINT_FIELDS, ACCESS_POINT_FIELDS + ACCESS_POINT_COLUMNS);
@@ -169,5 +183,5 @@ void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& 
             row.push_back(AccessPointCellText(ap, c));
         table.rows.push_back(std::move(row));
     }
-    PrintTable(out, table, format);
+    PrintTable(out, table, format, bTerminal);
 }

@@ -1,6 +1,8 @@
 // Cameras and access points as the command line prints them: an aligned
 // table, CSV with a header line, or one JSON array. The cells are the
-// window's own texts.
+// window's own texts. A table shows every cell escaped (safetext.h); CSV and
+// JSON keep every text exactly, CSV with its formula guard. bTerminal: the
+// output goes to a terminal, where CSV too is shown escaped.
 #pragma once
 
 #include "records.h"
@@ -24,8 +26,10 @@ bool ParseSortKey(const std::string& text, CameraSortKey* pKey);
 // Stable: cameras equal under the key keep their discovery order.
 void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key);
 
-void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format);
-void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format);
+void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format,
+                  bool bTerminal = false);
+void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
+                       bool bTerminal = false);
 
 // Rows of texts under a header, in any of the formats (JSON: one object per
 // row, keyed by the header's names). Numeric columns are JSON numbers.
@@ -34,7 +38,8 @@ struct TextTable {
     std::vector<bool> numeric;
     std::vector<std::vector<std::string>> rows;
 };
-void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format);
+void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal = false);
 
-// One CSV cell, quoted when it holds a comma, a quote or a line break.
+// One CSV cell: with the formula guard of GuardCsvCell, and quoted when it
+// holds a comma, a quote or a line break.
 std::string CsvCell(const std::string& text);

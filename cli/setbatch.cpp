@@ -3,6 +3,7 @@
 #include "addressplan.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
+#include "safetext.h"
 #include "settingsrules.h"
 
 #include <cstring>
@@ -229,7 +230,7 @@ std::string ResultLine(const SetJob& job)
     line += std::string("  ") + SetOutcomeText(job.outcome);
     if (!job.detail.empty())
         line += ": " + job.detail;
-    return line;
+    return SafeText(line);  // the detail quotes names the cameras sent
 }
 
 void WriteReport(std::ostream& out, const std::vector<SetJob>& jobs)

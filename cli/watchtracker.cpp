@@ -3,6 +3,7 @@
 #include "camerasession.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
+#include "safetext.h"
 
 #include <nlohmann/json.hpp>
 
@@ -113,7 +114,8 @@ std::string WatchEventText(const WatchEvent& event, const std::string& time)
         line += " silent_ms=" + std::to_string(event.nSilentMs);
         break;
     }
-    return line;
+    // Names come from any station on the segment: one event, one line.
+    return SafeText(line);
 }
 
 std::string WatchEventJson(const WatchEvent& event, const std::string& time)
@@ -137,5 +139,5 @@ std::string WatchEventJson(const WatchEvent& event, const std::string& time)
     }
     if (event.kind == WATCH_OFFLINE)
         object["silent_ms"] = event.nSilentMs;
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return InertJson(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }

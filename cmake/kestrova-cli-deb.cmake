@@ -1,6 +1,10 @@
 # The Debian package of the native command-line program:
 # package/kestrova-cli_<version>_<arch>.deb, built with everything else and
 # checked by the test cli_deb.
+# The packaged program is built with Debian's hardening flags.
+include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
+kestrova_harden(kestrova-cli kcli kclilink kcliconsole kprotocol)
+
 find_program(HELP2MAN help2man)
 find_program(DPKG dpkg)
 if(NOT HELP2MAN OR NOT DPKG)
@@ -17,7 +21,8 @@ add_custom_command(
             -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTRIP=${CMAKE_STRIP} -DHELP2MAN=${HELP2MAN}
             -P ${CMAKE_SOURCE_DIR}/cmake/make-deb.cmake
     DEPENDS kestrova-cli ${CMAKE_SOURCE_DIR}/cmake/make-deb.cmake ${CMAKE_SOURCE_DIR}/cmake/deb/control.in
-            ${CMAKE_SOURCE_DIR}/cmake/deb/postinst ${CMAKE_SOURCE_DIR}/LICENSE
+            ${CMAKE_SOURCE_DIR}/cmake/deb/postinst ${CMAKE_SOURCE_DIR}/cmake/deb/copyright.in ${CMAKE_SOURCE_DIR}/LICENSE
+            ${CMAKE_SOURCE_DIR}/cmake/deb/changelog.in
     COMMENT "Packaging kestrova-cli_${PROJECT_VERSION}_${KESTROVA_DEB_ARCH}.deb"
     VERBATIM)
 add_custom_target(package_deb ALL DEPENDS ${KESTROVA_DEB})

@@ -1,6 +1,9 @@
 # Builds the kestrova-cli Debian package from the native build (cmake -P):
 # the stripped program, a man page made from its --help by help2man, the
-# licence, and the postinst that lets the group kestrova run it.
+# licence, the changelog, the postinst that lets the group kestrova run it,
+# the md5sums of every file, and the library dependencies as dpkg-shlibdeps
+# finds them in the program (so that the package says which libc and
+# libstdc++ it needs, and refuses to install where they are older).
 #   -DBINARY= -DSTAGING= -DOUTPUT= -DVERSION= -DARCH= -DSOURCE_DIR= -DSTRIP= -DHELP2MAN=
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
@@ -22,7 +25,34 @@ run(${HELP2MAN} --no-info --no-discard-stderr --section=1 --version-string=${VER
     --output=${STAGING}/kestrova-cli.1 ${program})
 run(gzip -9n ${STAGING}/kestrova-cli.1)
 file(RENAME ${STAGING}/kestrova-cli.1.gz ${STAGING}/usr/share/man/man1/kestrova-cli.1.gz)
-configure_file(${SOURCE_DIR}/LICENSE ${STAGING}/usr/share/doc/kestrova-cli/copyright COPYONLY)
+# The copyright file in Debian's machine-readable form, the licence's text
+# (after its copyright line) as the body of its License field.
+file(READ ${SOURCE_DIR}/LICENSE licence)
+string(FIND "${licence}" "Permission is hereby granted" start)
+if(start LESS 0)
+    message(FATAL_ERROR "LICENSE: no permission text found")
+endif()
+string(SUBSTRING "${licence}" ${start} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " LICENSE_TEXT " ${licence}")
+configure_file(${SOURCE_DIR}/cmake/deb/copyright.in ${STAGING}/usr/share/doc/kestrova-cli/copyright @ONLY)
+configure_file(${SOURCE_DIR}/cmake/deb/changelog.in ${STAGING}/changelog @ONLY)
+run(gzip -9n ${STAGING}/changelog)
+file(RENAME ${STAGING}/changelog.gz ${STAGING}/usr/share/doc/kestrova-cli/changelog.gz)
+
+# dpkg-shlibdeps reads debian/control of a source tree: a minimal one names
+# the package, in a folder of its own beside the staging root.
+set(shlibs_dir ${STAGING}-shlibs)
+file(REMOVE_RECURSE ${shlibs_dir})
+file(WRITE ${shlibs_dir}/debian/control "Source: kestrova\n\nPackage: kestrova-cli\nArchitecture: any\n")
+execute_process(COMMAND dpkg-shlibdeps -O -e${program} WORKING_DIRECTORY ${shlibs_dir}
+                OUTPUT_VARIABLE shlibs OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+file(REMOVE_RECURSE ${shlibs_dir})
+if(NOT result EQUAL 0 OR NOT shlibs MATCHES "^shlibs:Depends=(.+)$")
+    message(FATAL_ERROR "dpkg-shlibdeps found no dependencies of ${program} (${result}): ${shlibs}")
+endif()
+set(SHLIBS_DEPENDS ${CMAKE_MATCH_1})
 
 file(GLOB_RECURSE payload LIST_DIRECTORIES false ${STAGING}/usr/*)
 set(bytes 0)
@@ -32,5 +62,14 @@ foreach(path ${payload})
 endforeach()
 math(EXPR INSTALLED_SIZE "(${bytes} + 1023) / 1024")
 configure_file(${SOURCE_DIR}/cmake/deb/control.in ${STAGING}/DEBIAN/control @ONLY)
+# md5sums: what debsums and dpkg --verify check the installed files against.
+list(SORT payload)
+set(sums "")
+foreach(path ${payload})
+    file(MD5 ${path} sum)
+    file(RELATIVE_PATH relative ${STAGING} ${path})
+    string(APPEND sums "${sum}  ${relative}\n")
+endforeach()
+file(WRITE ${STAGING}/DEBIAN/md5sums "${sums}")
 file(COPY ${SOURCE_DIR}/cmake/deb/postinst DESTINATION ${STAGING}/DEBIAN FILE_PERMISSIONS ${exec_permissions})
 run(dpkg-deb --build --root-owner-group ${STAGING} ${OUTPUT})

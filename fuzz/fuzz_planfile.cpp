@@ -1,8 +1,10 @@
 // The plan reader of kestrova-cli, fed any bytes: it never reads past the
-// text, every plan it accepts holds only values the shared rules accept, and
-// every refusal names a line.
+// text, every plan it accepts holds only values the shared rules accept,
+// every refusal names a line, and what the user is shown of the refusals is
+// at most twenty-one lines with no control character once escaped.
 #include "addressplan.h"
 #include "planfile.h"
+#include "safetext.h"
 #include "settingsrules.h"
 
 #include <cstdint>
@@ -25,6 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (error.nLine < 1 || error.nLine > nLines || error.nColumn < 0 || error.reason.empty())
             std::abort();
         (void)FormatPlanError("plan.csv", error);
+    }
+    if (!bAccepted) {
+        std::vector<std::string> shown = PlanErrorLines("plan.csv", errors);
+        if (shown.size() > MAX_PLAN_ERROR_LINES + 1)
+            std::abort();
+        for (const std::string& line : shown) {
+            for (char c : SafeText(line)) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                    std::abort();
+            }
+        }
     }
     int nPrevious = 0;
     for (const PlanLine& line : lines) {

@@ -1,7 +1,11 @@
 #!/bin/sh
-# Checks the kestrova-cli Debian package: its name, its control fields
-# (libpcap declared), exactly the expected files (stripped program, man page
-# made from --help, copyright), and, as root, that it installs: the program
+# Checks the kestrova-cli Debian package: its name, its control fields (the
+# Depends line exactly what dpkg-shlibdeps finds in the program, and the
+# adduser the postinst uses), exactly the expected files (stripped program
+# built with Debian's hardening flags, man page made from --help, copyright
+# in Debian's machine-readable form holding the licence, changelog), the
+# md5sums of every file, that lintian finds no error and no warning, and, as
+# root, that it installs: the program
 # runs, belongs to the group kestrova (mode 0750) with the raw-frame
 # capability, members of the group may run it and others may not, and a
 # member (not root) finds the simulator's cameras on a private segment; then
@@ -37,14 +41,59 @@ arch=$(dpkg --print-architecture)
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture: $(dpkg-deb -f "$deb" Architecture)"
 dpkg-deb -f "$deb" Depends | grep -q 'libpcap0\.8' || fail "libpcap not declared: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -I "$deb" postinst | grep -q 'setcap cap_net_raw+ep' || fail "no postinst that sets the capability"
+case "$(dpkg-deb -f "$deb" Maintainer)" in
+    *@localhost*|*@localhost.*|"") fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)" ;;
+esac
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ';')
-expected="root/root ./usr/bin/kestrova-cli;root/root ./usr/share/doc/kestrova-cli/copyright;root/root ./usr/share/man/man1/kestrova-cli.1.gz;"
+expected="root/root ./usr/bin/kestrova-cli;root/root ./usr/share/doc/kestrova-cli/changelog.gz;root/root ./usr/share/doc/kestrova-cli/copyright;root/root ./usr/share/man/man1/kestrova-cli.1.gz;"
 [ "$files" = "$expected" ] || fail "contents: $files"
 
 dpkg-deb -x "$deb" "$work/root"
 program="$work/root/usr/bin/kestrova-cli"
 file "$program" | grep -q ', stripped' || fail "the program is not stripped: $(file -b "$program")"
+
+# The libraries the program needs, with the versions whose symbols it uses:
+# what dpkg-shlibdeps finds in it now, then adduser for the postinst.
+mkdir -p "$work/shlibs/debian"
+printf 'Source: kestrova\n\nPackage: kestrova-cli\nArchitecture: any\n' > "$work/shlibs/debian/control"
+shlibs=$(cd "$work/shlibs" && dpkg-shlibdeps -O -e"$program" 2>"$work/shlibs.err") ||
+    { cat "$work/shlibs.err" >&2; fail "dpkg-shlibdeps failed"; }
+shlibs=${shlibs#shlibs:Depends=}
+[ -n "$shlibs" ] || fail "dpkg-shlibdeps found no libraries"
+[ "$(dpkg-deb -f "$deb" Depends)" = "$shlibs, adduser" ] ||
+    fail "Depends: $(dpkg-deb -f "$deb" Depends); dpkg-shlibdeps says: $shlibs (and adduser for the postinst)"
+echo "$shlibs" | grep -q 'libc6 (>= 2\.[0-9]*)' || fail "no versioned libc6 in: $shlibs"
+
+# Debian's hardening: bound early and read-only relocations, the stack
+# protector, fortified functions.
+readelf -d "$program" | grep -q 'BIND_NOW' || fail "the program is not linked with -z now"
+readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "the program is not linked with -z relro"
+nm -D "$program" | grep -q '__stack_chk_fail' || fail "the program has no stack protector"
+nm -D "$program" | grep -q '__[a-z]*_chk@' || fail "the program uses no fortified function"
+
+# md5sums: one line per file, each matching.
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./md5sums > "$work/md5sums" || fail "no md5sums"
+[ "$(wc -l < "$work/md5sums")" = "$(echo "$expected" | tr ';' '\n' | grep -c .)" ] ||
+    fail "md5sums: $(cat "$work/md5sums")"
+(cd "$work/root" && md5sum --quiet -c "$work/md5sums") || fail "md5sums do not match the files"
+
+doc="$work/root/usr/share/doc/kestrova-cli"
+zcat "$doc/changelog.gz" | head -1 | grep -q "^kestrova-cli ($version) " || fail "changelog: $(zcat "$doc/changelog.gz" | head -1)"
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright is not in the machine-readable form"
+# The licence's text, in the copyright's field continuation lines (" ." for a blank line).
+sed -n '/^Permission is hereby granted/,$p' "$(dirname "$0")/../LICENSE" | sed 's/^$/./' > "$work/licence"
+sed -n '/^ Permission is hereby granted/,$p' "$doc/copyright" | sed 's/^ //' > "$work/copyright-licence"
+cmp -s "$work/licence" "$work/copyright-licence" || fail "copyright does not hold the licence's text"
+
+# Debian's own checker: no error, no warning (informational tags are shown).
+command -v lintian > /dev/null || fail "lintian missing (scripts/setup.sh installs it)"
+if ! lintian --fail-on error,warning --display-info "$deb" > "$work/lintian.txt" 2> "$work/lintian.err"; then
+    cat "$work/lintian.txt" "$work/lintian.err" >&2
+    fail "lintian finds errors or warnings"
+fi
+[ ! -s "$work/lintian.txt" ] || cat "$work/lintian.txt"
 "$program" --help > "$work/help.txt" || fail "the packaged program's --help fails"
 "$program" --help-all > "$work/help-all.txt" || fail "the packaged program's --help-all fails"
 zcat "$work/root/usr/share/man/man1/kestrova-cli.1.gz" > "$work/page.1"
@@ -53,8 +102,7 @@ grep -q '^\.TH KESTROVA-CLI "1"' "$work/page.1" || fail "the man page has no tit
 for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help-all.txt" | sort -u); do
     grep -q -- "$(echo "$option" | sed 's/-/\\\\-/g')" "$work/page.1" || fail "the man page lacks $option"
 done
-cmp -s "$work/root/usr/share/doc/kestrova-cli/copyright" "$(dirname "$0")/../LICENSE" || fail "copyright is not the licence"
-echo "deb check: $(basename "$deb") named, declared and filled as expected"
+echo "deb check: $(basename "$deb") named, declared (Depends: $shlibs, adduser) and filled as expected; lintian clean"
 
 if [ "$(id -u)" != 0 ]; then
     echo "deb check: installing needs root, skipped"

@@ -13,7 +13,7 @@ libpcap0.8 libpcap0.8-dev
 libcli11-dev nlohmann-json3-dev
 xvfb x11-utils imagemagick
 iproute2 tcpdump procps psmisc
-tshark help2man libcap2-bin
+tshark help2man libcap2-bin dpkg-dev lintian
 "
 
 missing=""

@@ -6,6 +6,7 @@
 #include <string>
 
 bool IsStderrTerminal();
+bool IsStdoutTerminal();
 bool IsStdinTerminal();
 // Reads one line from the terminal with echo off; false when there is none.
 bool PromptHidden(const char* pszPrompt, std::string* pLine);

@@ -23,6 +23,7 @@ void OnPromptSignal(int nSignal) { g_nPromptSignal = nSignal; }
 }  // namespace
 
 bool IsStderrTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool IsStdoutTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool IsStdinTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 bool PromptHidden(const char* pszPrompt, std::string* pLine)

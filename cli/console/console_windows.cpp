@@ -31,6 +31,7 @@ bool IsConsole(DWORD nStdHandle)
 }  // namespace
 
 bool IsStderrTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+bool IsStdoutTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
 bool IsStdinTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 
 bool PromptHidden(const char* pszPrompt, std::string* pLine)

@@ -181,6 +181,28 @@ expect_rc 0 wifi-scan
 head -n 1 "$work/out" | grep -qx "ssid,channel,mode,encrypt,mac,signal" || seg_fail "wifi-scan: header"
 expect_err "access points" wifi-scan
 
+# Names that attack a terminal or a spreadsheet, held by cameras on the wire:
+# the table shows them escaped, one camera a line; CSV guards the formula;
+# JSON keeps the name exactly in its own escapes.
+m8=$(mac 8); m9=$(mac 9)
+cli set "$m8" --name "$(printf '\033]0;owned\007\033[2J')" --timeout 20
+expect_rc 0 "set a hostile name"
+cli set "$m9" --name "=cmd|' /c calc'!A1" --timeout 20
+expect_rc 0 "set a formula name"
+cli list --wait 3000 --expect 12 --sort mac
+expect_rc 0 "list hostile names"
+[ "$(wc -l <"$work/out")" = 13 ] || seg_fail "list hostile names: expected one line per camera"
+if LC_ALL=C grep -q "$(printf '[\001-\010\013\014\016-\037\177]')" "$work/out" "$work/err"; then
+    seg_fail "list hostile names: a raw control character reached the output"
+fi
+expect_out "$(upper "$m8") .*\\\\x1b]0;owned\\\\x07\\\\x1b\\[2J" "list hostile names"
+cli list --wait 3000 --expect 12 --format csv
+expect_rc 0 "list csv hostile names"
+expect_out "^$(upper "$m9"),.*,'=cmd|' /c calc'!A1," "list csv hostile names"
+cli list --wait 3000 --expect 12 --format json
+expect_rc 0 "list json hostile names"
+expect_out '"name": "\\u001b]0;owned\\u0007\\u001b\[2J"' "list json hostile names"
+
 # Verification through a restart: silent for a while, then the new values;
 # and no answer when the restart outlasts the timeout.
 start_sim --restart-ms 2500
