@@ -424,7 +424,7 @@ TEST(HostileNames, AccessPointNamesAndAdapterNamesAreEscapedInTables)
     run.adapters[0].name = "eth\x1b[2J";
     ASSERT_EQ(run.Run({"adapters"}), 0);
     EXPECT_NE(run.out.str().find("eth\\x1b[2J"), std::string::npos) << run.out.str();
-    EXPECT_EQ(run.Run({"list", "-i", "no\x1b]0;such\x07"}), 2);
+    EXPECT_EQ(run.Run({"list", "-i", "no\x1b]0;such\x07"}), 1);  // no such adapter: a failure to find it
     EXPECT_TRUE(IsInert(run.err.str(), true)) << run.err.str();
 }
 
