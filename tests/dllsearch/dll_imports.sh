@@ -15,6 +15,7 @@ allowed="advapi32.dll clbcatq.dll comdlg32.dll difxapi.dll gdi32.dll imagehlp.dl
 msctf.dll msvcrt.dll normaliz.dll nsi.dll ole32.dll oleaut32.dll psapi.dll rpcrt4.dll sechost.dll
 setupapi.dll shell32.dll shlwapi.dll user32.dll wldap32.dll ws2_32.dll ntdll.dll
 comctl32.dll w32n55.dll"
+allowed=$(printf '%s\n' "$allowed" | tr '\n' ' ')
 
 failures=0
 fail() { echo "dll_imports: FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -24,7 +25,7 @@ fail() { echo "dll_imports: FAIL: $*" >&2; failures=$((failures + 1)); }
 imports_of() {  # objdump, file, format (pei-x86-64 or pei-i386)
     [ -f "$2" ] || { echo "dll_imports: $2 is missing (build that tree first)" >&2; return 1; }
     "$1" -f "$2" 2>/dev/null | grep -q "file format $3\$" || { echo "dll_imports: $2 is not $3" >&2; return 1; }
-    "$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: *//p' | tr 'A-Z' 'a-z' | tr -d '\r'
+    "$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: *//p' | tr '[:upper:]' '[:lower:]' | tr -d '\r'
 }
 
 # Exit 0 when every import of the file is allowed; names each one that is not.
@@ -33,17 +34,18 @@ check_file() {  # objdump, file, format
     [ -n "$list" ] || { echo "dll_imports: $2 lists no imports at all" >&2; return 2; }
     bad=0
     for dll in $list; do
-        case " $(echo $allowed) " in
+        case " $allowed " in
             *" $dll "*) ;;
             *) echo "dll_imports: $2 imports $dll, which Windows may take from the program's folder" >&2
                bad=1 ;;
         esac
     done
-    echo "$(basename "$2") ($3): $(echo $list)"
+    echo "$(basename "$2") ($3): $(printf '%s\n' "$list" | tr '\n' ' ')"
     return $bad
 }
 
 for pair in "x86_64-w64-mingw32-objdump pei-x86-64 $x64_bin" "i686-w64-mingw32-objdump pei-i386 $i686_bin"; do
+    # shellcheck disable=SC2086  # the three words of the pair
     set -- $pair
     for file in Kestrova.exe kestrova-cli.exe W32N55.dll; do
         check_file "$1" "$3/$file" "$2" || fail "$3/$file"

@@ -37,6 +37,8 @@ seg_copy_prefix "$template"
 
 export WINEDLLOVERRIDES="wpcap,iphlpapi=n,b"
 markers() { ls "$app"/*.loaded "$cwd"/*.loaded 2>/dev/null; }
+# Which plants were loaded, and by which program.
+loaded() { for marker in $(markers); do printf '%s by %s; ' "$marker" "$(cat "$marker")"; done; }
 # Every program runs with the plants' second folder as its current directory.
 cd "$cwd" || seg_fail "cd $cwd"
 
@@ -54,7 +56,9 @@ run() {  # program [arguments...]
 # in its own folder. The plants there must stay unloaded all the same.)
 for dll in wpcap.dll iphlpapi.dll; do
     run "$app/loadbyname.exe" "$dll"
-    [ "$rc" = 0 ] && [ -s "$app/$dll.loaded" ] || seg_fail "control: the planted $dll beside the program was not loaded"
+    if [ "$rc" != 0 ] || [ ! -s "$app/$dll.loaded" ]; then
+        seg_fail "control: the planted $dll beside the program was not loaded"
+    fi
 done
 rm -f "$app"/*.loaded "$cwd"/*.loaded
 
@@ -64,11 +68,11 @@ kv0_mac=$(ip netns exec "kh-$id" cat "/sys/class/net/kv0-$id/address" | tr a-f A
 run "$app/kestrova-cli.exe" adapters --format csv
 [ "$rc" = 0 ] || seg_fail "kestrova-cli adapters: exit code $rc"
 grep -q ",$kv0_mac," "$work/out" || seg_fail "kestrova-cli adapters: kv0-$id ($kv0_mac) not listed"
-[ -z "$(markers)" ] || seg_fail "kestrova-cli loaded a planted DLL: $(markers) ($(cat $(markers)))"
+[ -z "$(markers)" ] || seg_fail "kestrova-cli loaded a planted DLL: $(loaded)"
 echo "dll_plant: kestrova-cli.exe listed kv0-$id, no plant loaded"
 
 # The window offers the adapter in its adapter box and loads no plant.
-seg_start_xvfb
+seg_start_xvfb 30
 seg_wine_via seg_host_bg "$app/Kestrova.exe" </dev/null >/dev/null 2>&1
 run "$bin/kprobe.exe" wait-window "$KESTROVA_TITLE" 60000 combo 1000
 [ "$rc" = 0 ] || seg_fail "kprobe: the window or its adapter box did not answer"
@@ -76,6 +80,6 @@ grep -q "kv0-$id" "$work/out" || seg_fail "the window's adapter box lacks kv0-$i
 run "$bin/kprobe.exe" wait-window "$KESTROVA_TITLE" 10000 close
 wait "$app_pid" 2>/dev/null
 app_pid=""
-[ -z "$(markers)" ] || seg_fail "Kestrova loaded a planted DLL: $(markers) ($(cat $(markers)))"
+[ -z "$(markers)" ] || seg_fail "Kestrova loaded a planted DLL: $(loaded)"
 echo "dll_plant: Kestrova.exe offered kv0-$id, no plant loaded"
 echo "dll_plant: PASS"
