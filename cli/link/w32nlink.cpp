@@ -155,9 +155,10 @@ public:
             nCapacity = DEFAULT_FRAME_CAPACITY;
 
         m_hStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        m_hSendEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        if (m_hStop == nullptr || m_hSendEvent == nullptr) {
-            *pError = SystemReason(GetLastError());
+        if (m_hStop != nullptr)
+            m_hSendEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        if (m_hSendEvent == nullptr) {
+            *pError = SystemReason(GetLastError() != 0 ? GetLastError() : static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
             return false;
         }
         m_reads.resize(POSTED_READS);
