@@ -4,9 +4,9 @@
 # in the programs' folder and in the directory they run in, and Wine is told
 # to prefer such native DLLs, as Windows (which has no built-in ones) would.
 # First a program that loads by name shows that the plants would be taken
-# from its folder;
-# then kestrova-cli.exe lists the segment's adapter with its MAC and
-# Kestrova.exe offers it in its adapter box, and no plant was loaded.
+# from its folder; then kestrova-cli.exe lists the segment's adapter with its
+# MAC and Kestrova.exe offers it in its adapter box, and no plant was loaded;
+# last, a wpcap.dll in System32\Npcap is preferred to System32's.
 #
 #   dll_plant.sh BIN MARKING.dll LOADBYNAME.exe WINEPREFIX_TEMPLATE
 #
@@ -82,4 +82,15 @@ wait "$app_pid" 2>/dev/null
 app_pid=""
 [ -z "$(markers)" ] || seg_fail "Kestrova loaded a planted DLL: $(loaded)"
 echo "dll_plant: Kestrova.exe offered kv0-$id, no plant loaded"
+
+# Npcap's own folder comes first: a wpcap.dll there (here the marking one,
+# which lacks the capture functions) is the one loaded, not Wine's in System32.
+npcap="$prefix/drive_c/windows/system32/Npcap"
+mkdir -p "$npcap"
+cp "$marking" "$npcap/wpcap.dll"
+run "$app/kestrova-cli.exe" adapters
+[ -s "$npcap/wpcap.dll.loaded" ] || seg_fail "the wpcap.dll in System32\\Npcap was not loaded"
+[ "$rc" = 1 ] || seg_fail "kestrova-cli adapters with an unusable capture library: exit code $rc, expected 1"
+[ -z "$(markers)" ] || seg_fail "kestrova-cli loaded a planted DLL: $(loaded)"
+echo "dll_plant: the wpcap.dll in System32\\Npcap came first"
 echo "dll_plant: PASS"
