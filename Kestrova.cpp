@@ -2,6 +2,7 @@
 // window and its message loop.
 #include "mainfrm.h"
 #include "messageloop.h"
+#include "systemdll.h"
 #include "trace.h"
 
 #include <windows.h>
@@ -35,6 +36,11 @@ int Run(int nCmdShow)
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow)
 {
+    // Before anything is loaded at run time: nothing from the program's
+    // folder or the current directory (W32N55.dll, imported, is loaded by
+    // then, from beside the program as it must be).
+    RestrictDllSearchToSystem();
+
     HRESULT hRes = ::CoInitialize(nullptr);
     KASSERT(((HRESULT)(hRes) >= 0));
     (void)hRes;

@@ -5,8 +5,18 @@
 #include <cstdlib>
 #include <iostream>
 
+#ifdef _WIN32
+#include "systemdll.h"
+#endif
+
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Before anything is loaded at run time: nothing from the program's
+    // folder or the current directory (W32N55.dll, imported, is loaded by
+    // then, from beside the program as it must be).
+    RestrictDllSearchToSystem();
+#endif
     CliEnvironment env;
     env.listAdapters = ListAdapters;
     env.openLink = OpenLink;

@@ -19,8 +19,13 @@ int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback);
 // it has reached its loop.
 void AnnounceReceiveLoop();
 
-// Asks the current run to stop and waits up to 100 x 10 ms for it to finish.
-// Callable from any thread, with or without a run; returns 1.
+// Asks the current run to stop and waits up to 100 x 10 ms (serving sent
+// messages) for it to finish; returns 1. Callable from any thread, with or
+// without a run, but not always at once: a running loop sees the stop within
+// its 100 ms wait, and a run that already finished costs nothing; when no run
+// has finished since the process started, or since the last
+// AnnounceReceiveLoop (a run announced that never started), nothing can end
+// the wait, and the call takes the whole second.
 int StopReceiveLoop();
 
 // Where the current receive run stands. A sender that must hear the answers

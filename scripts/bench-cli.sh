@@ -24,33 +24,14 @@ cmake --build "$native" --target camsim kestrova-cli cli_list_bench -j2 >/dev/nu
 camsim="$native/camsim/camsim"
 cli="$native/bin/kestrova-cli"
 
-id="bc$$"
-work=$(mktemp -d /tmp/kestrova-bench-cli.XXXXXX)
-sim_pid=""
-watch_pid=""
-cleanup() {
-    status=$?
-    trap - EXIT INT TERM
-    for pid in $watch_pid $sim_pid; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-    "$root/scripts/segment.sh" down "$id" || true
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-"$root/scripts/segment.sh" up "$id"
+. "$root/scripts/lib/segment-run.sh"
+seg_begin bench-cli "bc$$" || { echo "bench-cli: segment up failed" >&2; exit 1; }
+seg_log="$work/sim.log"
 
 start_sim() {  # count
-    if [ -n "$sim_pid" ]; then kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; fi
-    rm -f "$work/ready"
-    ip netns exec "kc-$id" "$camsim" --iface "kv1-$id" --count "$1" --ready "$work/ready" \
-        --log "$work/sim.log" >/dev/null &
-    sim_pid=$!
-    n=0
-    while [ ! -s "$work/ready" ]; do
-        n=$((n + 1)); [ "$n" -lt 300 ] || { echo "simulator not ready" >&2; exit 1; }
-        sleep 0.1
-    done
+    seg_stop_peer
+    seg_start_peer "$work/ready" 30 "the simulator did not get ready" "$camsim" --iface "kv1-$id" --count "$1" \
+        --ready "$work/ready" --log "$work/sim.log" >/dev/null || exit 1
 }
 ms_now() { echo $(( $(date +%s%N) / 1000000 )); }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -62,7 +43,7 @@ verdict() {  # PASS|MISS text
 
 echo "== 1. list of 10000 cameras, $rounds rounds (uptime: $(cut -d' ' -f1-3 /proc/loadavg))"
 start_sim 10000
-ip netns exec "kh-$id" "$native/bench/cli_list_bench" "kv0-$id" 10000 "$rounds" | tee "$work/list.txt"
+seg_host "$native/bench/cli_list_bench" "kv0-$id" 10000 "$rounds" | tee "$work/list.txt"
 worst_lost=$(awk '$1 == "kestrova-cli" && $4 > m { m = $4 } END { print m + 0 }' "$work/list.txt")
 worst_after=$(awk '$1 == "kestrova-cli" && $7 > m { m = $7 } END { print m + 0 }' "$work/list.txt")
 bad_lines=$(awk '$1 == "kestrova-cli" && $8 != 10001 { n++ } END { print n + 0 }' "$work/list.txt")
@@ -77,11 +58,11 @@ awk -v r="$worst_ratio" 'BEGIN { exit !(r >= 0.8) }' && verdict PASS "list: rece
 echo "== 2. assign --apply of 1000 cameras with verification"
 start_sim 1000
 t0=$(ms_now)
-ip netns exec "kh-$id" "$cli" list -i "kv0-$id" --wait 5000 --expect 1000 >/dev/null 2>"$work/list.err"
+seg_host "$cli" list -i "kv0-$id" --wait 5000 --expect 1000 >/dev/null 2>"$work/list.err"
 t1=$(ms_now)
 echo "anchor: list of the same 1000 cameras: $((t1 - t0)) ms ($(cat "$work/list.err"))"
 t0=$(ms_now)
-ip netns exec "kh-$id" "$cli" assign -i "kv0-$id" --range 10.200.0.1-10.200.15.254 --mask 255.255.0.0 \
+seg_host "$cli" assign -i "kv0-$id" --range 10.200.0.1-10.200.15.254 --mask 255.255.0.0 \
     --gateway 10.200.0.1 --apply --wait 1000 --timeout 10 >"$work/assign.out" 2>/dev/null || true
 t1=$(ms_now)
 verified=$(grep -c '  verified$' "$work/assign.out" || true)
@@ -91,8 +72,8 @@ echo "assign --apply: $verified of 1000 verified, $((t1 - t0)) ms in all (1000 m
 
 echo "== 3. watch of 5000 cameras at a 2 s interval, measured over ${watch_s} s"
 start_sim 5000
-ip netns exec "kh-$id" "$cli" watch -i "kv0-$id" --interval 2 >"$work/watch.out" 2>&1 &
-watch_pid=$!
+seg_host_bg "$cli" watch -i "kv0-$id" --interval 2 >"$work/watch.out" 2>&1
+watch_pid=$app_pid
 n=0
 while [ "$(grep -c ' appeared ' "$work/watch.out" || true)" -lt 5000 ]; do
     n=$((n + 1)); [ "$n" -lt 600 ] || { echo "watch: cameras did not appear" >&2; exit 1; }
@@ -108,7 +89,7 @@ events=$(grep -vc ' appeared ' "$work/watch.out" || true)
 echo "watch: ${watch_pct}% of one core; simulator answering the same discoveries: ${sim_pct}%; events after the first round: $events"
 awk -v p="$watch_pct" 'BEGIN { exit !(p < 5) }' && verdict PASS "watch: ${watch_pct}% of one core (< 5)" \
     || verdict MISS "watch: ${watch_pct}% of one core (>= 5)"
-kill -INT "$watch_pid"; wait "$watch_pid" 2>/dev/null || true; watch_pid=""
+kill -INT "$watch_pid"; wait "$watch_pid" 2>/dev/null || true; app_pid=""
 
 echo "== verdicts"
 printf '%s' "$verdicts"

@@ -162,10 +162,10 @@ void CCaptureSession::CaptureLoop()
         pcap_pkthdr* pHeader = nullptr;
         const unsigned char* pData = nullptr;
         int nResult = m_pApi->next_ex(m_pCapture, &pHeader, &pData);
-        if (nResult == 1) {
+        if (nResult == PCAP_FRAME_READ) {
             Deliver(pData, pHeader->caplen, pHeader->len);
-        } else if (nResult < 0 && nResult != -2) {
-            // -2: woken by Shutdown; anything else below 0: the device failed.
+        } else if (nResult < PCAP_TIMED_OUT && nResult != PCAP_ERROR_BREAK) {
+            // A break is Shutdown waking us; any other error: the device failed.
             FailReads(m_pApi->geterr(m_pCapture));
             return;
         }

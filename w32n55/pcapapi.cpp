@@ -1,5 +1,6 @@
 #include "pcapapi.h"
 
+#include "systemdll.h"
 #include "trace.h"
 
 #include <cstdio>
@@ -23,21 +24,23 @@ bool Resolve(HMODULE hModule, const char* pszName, T& pfn, bool bRequired)
     return true;
 }
 
-// Npcap keeps its library in System32\Npcap unless installed in WinPcap
-// compatible mode; elsewhere (and under Wine) the ordinal search finds it.
+// Npcap keeps its library in System32\Npcap, with the Packet.dll it imports
+// beside it; in its WinPcap compatible mode (and under Wine) the library is
+// in System32 itself. Never by name alone: that would search the program's
+// folder first, where anyone may have left a wpcap.dll.
 HMODULE LoadPcapModule(DWORD* pdwError)
 {
     char szPath[MAX_PATH];
-    UINT n = GetSystemDirectoryA(szPath, MAX_PATH);
-    if (n > 0 && n < MAX_PATH - 20) {
-        std::strcat(szPath, "\\Npcap\\wpcap.dll");
-        if (GetFileAttributesA(szPath) != INVALID_FILE_ATTRIBUTES) {
-            HMODULE hModule = LoadLibraryExA(szPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-            if (hModule != nullptr)
-                return hModule;
-        }
+    if (SystemFilePath("Npcap\\wpcap.dll", szPath) && GetFileAttributesA(szPath) != INVALID_FILE_ATTRIBUTES) {
+        // Its imports from its own folder first, then from System32 only.
+        HMODULE hModule =
+            LoadLibraryExA(szPath, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (hModule == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
+            hModule = LoadLibraryExA(szPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (hModule != nullptr)
+            return hModule;
     }
-    HMODULE hModule = LoadLibraryA("wpcap.dll");
+    HMODULE hModule = LoadSystemLibrary("wpcap.dll");
     if (hModule == nullptr)
         *pdwError = GetLastError();
     return hModule;
@@ -103,12 +106,12 @@ namespace {
 DWORD ActivationError(int nResult)
 {
     switch (nResult) {
-    case -5:  // no such device
+    case PCAP_ERROR_NO_SUCH_DEVICE:
         return ERROR_DEV_NOT_EXIST;
-    case -8:  // permission denied
-    case -11: // promiscuous mode not permitted
+    case PCAP_ERROR_PERM_DENIED:
+    case PCAP_ERROR_PROMISC_PERM_DENIED:
         return ERROR_ACCESS_DENIED;
-    case -9:  // interface not up
+    case PCAP_ERROR_IFACE_NOT_UP:
         return ERROR_NOT_READY;
     default:
         return ERROR_OPEN_FAILED;

@@ -9,6 +9,16 @@
 const int PCAP_ERRBUF_SIZE = 256;
 const unsigned PCAP_IF_LOOPBACK = 0x00000001;
 
+// What pcap_next_ex and pcap_activate answer, as the library numbers them.
+const int PCAP_FRAME_READ = 1;                 // pcap_next_ex: a frame
+const int PCAP_TIMED_OUT = 0;                  // pcap_next_ex: none before the timeout
+const int PCAP_ERROR = -1;
+const int PCAP_ERROR_BREAK = -2;               // pcap_breakloop ended the wait
+const int PCAP_ERROR_NO_SUCH_DEVICE = -5;
+const int PCAP_ERROR_PERM_DENIED = -8;
+const int PCAP_ERROR_IFACE_NOT_UP = -9;
+const int PCAP_ERROR_PROMISC_PERM_DENIED = -11;
+
 struct pcap;
 typedef struct pcap pcap_t;
 

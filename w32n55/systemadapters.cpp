@@ -4,10 +4,24 @@
 #include <windows.h>
 #include <iphlpapi.h>
 
+#include "systemdll.h"
+
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// The IP helper is not among the DLLs Windows always takes from System32, so
+// it is loaded from there at run time rather than imported.
+typedef ULONG(WINAPI* GET_ADAPTERS_ADDRESSES)(ULONG nFamily, ULONG nFlags, PVOID pReserved,
+                                              PIP_ADAPTER_ADDRESSES pAddresses, PULONG pnSize);
+
+GET_ADAPTERS_ADDRESSES SystemGetAdaptersAddresses()
+{
+    static const GET_ADAPTERS_ADDRESSES s_pfn =
+        LoadSystemFunction<GET_ADAPTERS_ADDRESSES>("iphlpapi.dll", "GetAdaptersAddresses");
+    return s_pfn;
+}
 
 std::string Narrow(const wchar_t* pszText)
 {
@@ -33,6 +47,9 @@ std::string GuidOf(const char* pszName)
 bool CSystemAdapters::Load()
 {
     m_entries.clear();
+    GET_ADAPTERS_ADDRESSES pfnGetAdaptersAddresses = SystemGetAdaptersAddresses();
+    if (pfnGetAdaptersAddresses == nullptr)
+        return false;
     const ULONG FLAGS = GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
                         GAA_FLAG_SKIP_DNS_SERVER | GAA_FLAG_INCLUDE_ALL_INTERFACES;
     ULONG nSize = 16 * 1024;
@@ -41,7 +58,7 @@ bool CSystemAdapters::Load()
     // The list may grow between the two calls; a few rounds settle it.
     for (int nTry = 0; nTry < 4 && nResult == ERROR_BUFFER_OVERFLOW; ++nTry) {
         buffer.resize(nSize);
-        nResult = GetAdaptersAddresses(AF_UNSPEC, FLAGS, nullptr,
+        nResult = pfnGetAdaptersAddresses(AF_UNSPEC, FLAGS, nullptr,
                                        reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &nSize);
     }
     if (nResult == ERROR_NO_DATA)

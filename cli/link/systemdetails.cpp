@@ -4,11 +4,17 @@
 #include <windows.h>
 
 #include "systemdetails.h"
+#include "systemdll.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
+
+// The IP helper is not among the DLLs Windows always takes from System32, so
+// it is loaded from there at run time rather than imported.
+typedef ULONG(WINAPI* GET_ADAPTERS_ADDRESSES)(ULONG nFamily, ULONG nFlags, PVOID pReserved,
+                                              PIP_ADAPTER_ADDRESSES pAddresses, PULONG pnSize);
 
 // The adapter's GUID as the device name carries it ("\Device\NPF_{GUID}").
 std::string GuidOf(const std::string& device)
@@ -24,14 +30,18 @@ std::string GuidOf(const std::string& device)
 
 void AddSystemDetails(std::vector<AdapterInfo>* pAdapters)
 {
+    static const GET_ADAPTERS_ADDRESSES pfnGetAdaptersAddresses =
+        LoadSystemFunction<GET_ADAPTERS_ADDRESSES>("iphlpapi.dll", "GetAdaptersAddresses");
+    if (pfnGetAdaptersAddresses == nullptr)
+        return;
     ULONG nSize = 32 * 1024;
     std::vector<unsigned char> buffer(nSize);
     ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-    ULONG result = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
+    ULONG result = pfnGetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
                                         reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &nSize);
     if (result == ERROR_BUFFER_OVERFLOW) {
         buffer.resize(nSize);
-        result = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
+        result = pfnGetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
                                       reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &nSize);
     }
     if (result != NO_ERROR)

@@ -11,6 +11,8 @@
 # and the cleanup stops what the run started: $app_pid (set it when the
 # script starts a program in the background), $sim_pid (seg_start_peer),
 # $xvfb_pid (seg_start_xvfb) and the prefix's wine server.
+# Besides these (and DISPLAY, which seg_start_xvfb exports), the functions
+# set nothing of the caller's: their own variables are local.
 #
 # A script may set, after sourcing:
 #   seg_name        how messages name the run (default: seg_begin's name)
@@ -20,7 +22,7 @@
 # and redefine seg_show_logs to show other logs when the run fails, and
 # seg_at_cleanup to keep files before $work goes.
 
-# shellcheck disable=SC2034,SC2154  # $root is the sourcing script's; the names set here are for it
+# shellcheck disable=SC2034,SC2154,SC3043  # $root is the sourcing script's; the names set here are for it; "local" is in every sh Debian ships (dash, bash, busybox)
 
 # The main window's title, as the window tests and the demo find it.
 KESTROVA_TITLE="Quillmar v1.57"
@@ -67,7 +69,7 @@ seg_fail() {  # message: the run ends with 1, its logs shown by the cleanup
 }
 
 seg_cleanup() {
-    status=$?
+    local status=$?
     trap - EXIT INT TERM HUP
     [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
     if [ -n "$prefix" ] && [ -d "$prefix" ]; then
@@ -93,19 +95,20 @@ seg_begin() {  # name (for messages and the scratch directory), segment id
 }
 
 # Polls a condition, a shell command evaluated each time (so that it sees the
-# script's variables as they are then), every 0.1 s for at most SECONDS.
+# script's variables as they are then), every 0.1 s until it holds or SECONDS
+# have passed by the clock (slow evaluations on a loaded machine count too).
 seg_wait_until() {  # seconds, command...
-    seg_polls=$(($1 * 10))
+    local seg_deadline
+    seg_deadline=$(($(date +%s) + $1))
     shift
     while ! eval "$*"; do
-        seg_polls=$((seg_polls - 1))
-        [ "$seg_polls" -gt 0 ] || return 1
+        [ "$(date +%s)" -le "$seg_deadline" ] || return 1
         sleep 0.1
     done
 }
 
 seg_wait_file() {  # path, seconds [, process that must stay alive [, message on failure]]
-    seg_waited_file="$1"; seg_waited_for="${3:-}"
+    local seg_waited_file="$1" seg_waited_for="${3:-}"
     # shellcheck disable=SC2016  # expanded when evaluated
     seg_wait_until "$2" '[ -s "$seg_waited_file" ] ||
         { [ -n "$seg_waited_for" ] && ! kill -0 "$seg_waited_for" 2>/dev/null; }'
@@ -117,7 +120,7 @@ seg_wait_file() {  # path, seconds [, process that must stay alive [, message on
 # Starts a program on the camera side in the background and waits until it
 # has written its ready file.
 seg_start_peer() {  # ready file, seconds, message on failure, program [arguments...]
-    ready="$1"; seconds="$2"; message="$3"
+    local ready="$1" seconds="$2" message="$3"
     shift 3
     rm -f "$ready"
     ip netns exec "kc-$id" "$@" &
@@ -149,10 +152,13 @@ seg_copy_prefix() {  # prefix to copy [init]
     fi
 }
 
-seg_start_xvfb() {  # exports DISPLAY
+# A virtual display; the run fails when it is not up within SECONDS.
+seg_start_xvfb() {  # [seconds (default 20)]; exports DISPLAY
+    local seconds="${1:-20}"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     xvfb_pid=$!
-    seg_wait_file "$work/display" 20
+    seg_wait_file "$work/display" "$seconds" "$xvfb_pid" ||
+        seg_fail "the virtual display did not start within $seconds s"
     DISPLAY=":$(cat "$work/display")"
     export DISPLAY
 }
@@ -174,7 +180,7 @@ seg_wine() {  # program [arguments...]
     seg_wine_via seg_host "$@"
 }
 seg_wine_via() {  # seg_host or seg_host_bg, program [arguments...]
-    seg_runner="$1"
+    local seg_runner="$1"
     shift
     "$seg_runner" env WINEPREFIX="$prefix" WINEDEBUG="$seg_winedebug" DISPLAY="${DISPLAY:-}" "$WINE64" "$@"
 }
