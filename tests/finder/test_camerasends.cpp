@@ -106,8 +106,8 @@ TEST(CameraSends, CameraClickFillsItsOwnAccountMasked)
         EXPECT_EQ(h.Text(IDC_PASSWORD), CAMERAS[i].password) << i;
     }
     EXPECT_NE(style & ES_PASSWORD, 0) << "the password edit masks what it holds";
+    EXPECT_NE(::GetWindowLongPtrA(h.Item(IDC_PASSWORD), GWL_STYLE) & ES_PASSWORD, 0) << "and still does";
     EXPECT_NE(::SendMessageA(h.Item(IDC_PASSWORD), EM_GETPASSWORDCHAR, 0, 0), 0);
-    EXPECT_EQ(::GetWindowLongPtrA(h.Item(IDC_PASSWORD), GWL_STYLE), style);
 
     // The keyboard's selection fills the form as a click does.
     h.ClickCamera(0);

@@ -61,7 +61,7 @@ TEST(ManyCameras, EveryRowShowsItsRecordInOrder)
             ASSERT_EQ(h.Cell(IDC_CAMERA_LIST, i, c), CameraCellText(r, c)) << "row " << i << " column " << c;
     }
     // A reader with a small buffer gets the start of the cell, as from any
-    // list view; rows beyond the list have no text.
+    // list view; there is no row beyond the records.
     HWND hList = h.Item(IDC_CAMERA_LIST);
     EXPECT_EQ(CellWithBuffer(hList, 7, 0, 6), CameraCellText([&] {
                   CameraRecord r;
@@ -69,7 +69,13 @@ TEST(ManyCameras, EveryRowShowsItsRecordInOrder)
                   return r;
               }(), 0).substr(0, 5));
     EXPECT_EQ(CellWithBuffer(hList, 7, 5, 1), "");
-    EXPECT_EQ(CellWithBuffer(hList, N, 0, 64), "");
+    char szBeyond[16] = "untouched";
+    LVITEMA beyond;
+    std::memset(&beyond, 0, sizeof(beyond));
+    beyond.pszText = szBeyond;
+    beyond.cchTextMax = sizeof(szBeyond);
+    EXPECT_EQ(::SendMessageA(hList, LVM_GETITEMTEXTA, static_cast<WPARAM>(N), reinterpret_cast<LPARAM>(&beyond)), 0)
+        << "no row beyond the records";
 
     // The selection stays on its camera while more rows arrive.
     h.ClickCamera(N - 1);
