@@ -12,6 +12,7 @@
 #include <oleauto.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -74,6 +75,24 @@ const DWORD RECEIVE_READY_TIMEOUT_MS = 5000;
 const char APPLY_MESSAGE[] =
     " The setting already changed, please wait procedure completion and restart service.\n"
     " If the port is already changed, please wait for a while until the completion of the ipcam rebooting!";
+
+const SendFailure FIND_NOT_SENT = {"The search for cameras", "no camera was asked to answer", "Find IP Cam"};
+const SendFailure SCAN_NOT_SENT = {"The access point scan", "no camera was asked to scan", "Scan Access Point"};
+const SendFailure APPLY_NOT_SENT = {"The settings", "the camera keeps its current settings", "Apply"};
+const SendFailure SUBMIT_NOT_SENT = {"The wireless settings", "the camera keeps its current ones", "Submit"};
+
+std::string SystemReason(DWORD dwError)
+{
+    char szReason[256] = "";
+    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0,
+                               szReason, sizeof(szReason), nullptr);
+    while (n > 0 && (szReason[n - 1] == '\n' || szReason[n - 1] == '\r' || szReason[n - 1] == ' '))
+        szReason[--n] = '\0';
+    char szError[320];
+    std::snprintf(szError, sizeof(szError), "Error %lu%s%s", static_cast<unsigned long>(dwError), n > 0 ? ": " : "",
+                  szReason);
+    return szError;
+}
 
 // Interface and addressing radio buttons by camera status 1-6.
 struct StatusRadios {
@@ -142,6 +161,10 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         T::Command(IDC_APPLY, BN_CLICKED, &CIPScanView::OnApply),
         T::Message(WM_LISTS_CHANGED, &CIPScanView::OnListsChanged),
         T::Notify(IDC_CAMERA_LIST, LVN_DELETEALLITEMS, &CIPScanView::OnDeleteAllRows),
+        T::Notify(IDC_CAMERA_LIST, LVN_GETDISPINFOA, &CIPScanView::OnCameraCellText),
+        T::Notify(IDC_CAMERA_LIST, LVN_GETDISPINFOW, &CIPScanView::OnCameraCellText),
+        T::Notify(IDC_CAMERA_LIST, LVN_ODFINDITEMA, &CIPScanView::OnFindCameraRow),
+        T::Notify(IDC_CAMERA_LIST, LVN_ODFINDITEMW, &CIPScanView::OnFindCameraRow),
         T::Notify(IDC_AP_LIST, LVN_DELETEALLITEMS, &CIPScanView::OnDeleteAllRows),
         // Enter (with no push button focused) and Escape do nothing here.
         T::Command(IDOK, BN_CLICKED, &CIPScanView::OnIgnoredCommand),
@@ -220,8 +243,9 @@ LRESULT CIPScanView::OnFindCamera(UINT, WPARAM, LPARAM, BOOL&)
     m_scanner.ClearCameras();
     ForgetFormCamera();
     m_scanner.SetListener(this);
-    if (EnsureReceiving())
-        m_scanner.Discover();
+    DWORD dwError = 0;
+    if (EnsureReceiving() && !m_scanner.Discover(&dwError))
+        ShowSendFailure(FIND_NOT_SENT, dwError);
     return 0;
 }
 
@@ -260,6 +284,27 @@ bool CIPScanView::EnsureReceiving()
     text += "\nCheck that the adapter is connected and enabled, or choose another one.";
     ShowMessage(text.c_str());
     return false;
+}
+
+void CIPScanView::ShowSendFailure(const SendFailure& failure, DWORD dwError)
+{
+    // Said instead of the confirmation: the form keeps what was typed, and
+    // a list left empty is not taken for a segment without cameras.
+    AdapterEntry* pEntry = m_scanner.GetSelectedItem();
+    char szItem[ADAPTER_STRING_SIZE + 16];
+    std::snprintf(szItem, sizeof(szItem), "[%d] %s", m_scanner.GetSelection(),
+                  pEntry != nullptr ? pEntry->pszDisplayName : "");
+    std::string text = failure.pszWhat;
+    text += " could not be sent on the network adapter\n\"";
+    text += szItem;
+    text += "\",\nso nothing was sent and ";
+    text += failure.pszOutcome;
+    text += ".\n";
+    text += SystemReason(dwError);
+    text += "\nCheck that the adapter is connected and enabled, then press \"";
+    text += failure.pszButton;
+    text += "\" again.";
+    ShowMessage(text.c_str());
 }
 
 LRESULT CIPScanView::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
@@ -392,6 +437,11 @@ void CIPScanView::FillForm(int nRow)
     ::SetDlgItemInt(m_hWnd, IDC_PORT1, static_cast<UINT>(r.port1), TRUE);
     ::SetDlgItemInt(m_hWnd, IDC_PORT2, static_cast<UINT>(r.port2), TRUE);
     ::SetDlgItemTextA(m_hWnd, IDC_CAMERA_NAME, r.cameraName);
+    // The PPPoE account is the camera's own, as its reply carries it: "Apply"
+    // sends it back unchanged, and what was typed for another camera never
+    // goes to this one. The password edit masks what it holds.
+    ::SetDlgItemTextA(m_hWnd, IDC_USER_NAME, r.userName);
+    ::SetDlgItemTextA(m_hWnd, IDC_PASSWORD, r.password);
 
     if (r.currentStatus >= 1 && r.currentStatus <= 6) {
         CheckRadio(STATUS_RADIOS[r.currentStatus - 1].nInterface);
@@ -543,11 +593,114 @@ int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nC
 
 }  // namespace
 
-bool CIPScanView::UpdateCameraList(LONGLONG nDeadline)
+bool CIPScanView::UpdateCameraList(LONGLONG)
 {
-    m_nCameraRows = AppendRows(GetDlgItem(IDC_CAMERA_LIST), m_scanner.m_cameras, m_nCameraRows, CAMERA_COLUMNS,
-                               CameraCellText, nDeadline);
-    return m_nCameraRows >= m_scanner.m_cameras.GetCount();
+    // The camera list holds no texts of its own: it asks for the cells it
+    // shows (OnCameraCellText), so new cameras only raise its row count, and
+    // thousands of them cost one message instead of thousands of inserts.
+    // Only new rows below are drawn; the selection and the scroll position
+    // stay where they were.
+    HWND hList = GetDlgItem(IDC_CAMERA_LIST);
+    int nRecords = m_scanner.m_cameras.GetCount();
+    if (nRecords < m_nCameraRows) {
+        ::SendMessageA(hList, LVM_DELETEALLITEMS, 0, 0);
+        m_nCameraRows = 0;
+    }
+    if (nRecords > m_nCameraRows) {
+        m_nCameraRows = nRecords;
+        ::SendMessageA(hList, LVM_SETITEMCOUNT, static_cast<WPARAM>(nRecords),
+                       LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    }
+    return true;
+}
+
+namespace {
+
+// The text of camera row nRow, column nColumn: the cell that the row's
+// record gives; empty beyond the rows shown.
+std::string CameraRowText(const CRecordList<CameraRecord>& cameras, int nRows, int nRow, int nColumn)
+{
+    CameraRecord r;
+    if (nRow < 0 || nRow >= nRows || nColumn < 0 || nColumn >= CAMERA_COLUMNS || !cameras.GetAt(nRow, &r))
+        return std::string();
+    return CameraCellText(r, nColumn);
+}
+
+}  // namespace
+
+LRESULT CIPScanView::OnCameraCellText(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    // The list asks in the character set it was told by the dialog, and on
+    // behalf of any program that reads a cell (LVM_GETITEMTEXT): each gets
+    // the cell's text, cut to its buffer as the list cuts its own texts.
+    const NMHDR* pHeader = reinterpret_cast<const NMHDR*>(lParam);
+    if (pHeader->code == LVN_GETDISPINFOW) {
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
+        if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0)
+            return 0;
+        std::string text = CameraRowText(m_scanner.m_cameras, m_nCameraRows, item.iItem, item.iSubItem);
+        std::vector<wchar_t> wide(text.size() + 1, L'\0');
+        int nWide = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), wide.data(),
+                                          static_cast<int>(wide.size()));
+        size_t n = std::min(static_cast<size_t>(nWide > 0 ? nWide : 0), static_cast<size_t>(item.cchTextMax - 1));
+        std::memcpy(item.pszText, wide.data(), n * sizeof(wchar_t));
+        item.pszText[n] = L'\0';
+        return 0;
+    }
+    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(lParam)->item;
+    if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0)
+        return 0;
+    std::string text = CameraRowText(m_scanner.m_cameras, m_nCameraRows, item.iItem, item.iSubItem);
+    size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
+    std::memcpy(item.pszText, text.c_str(), n);
+    item.pszText[n] = '\0';
+    return 0;
+}
+
+LRESULT CIPScanView::OnFindCameraRow(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    // Typing in the list goes to the next row whose first cell (the MAC
+    // address) begins with what was typed, as in a list that holds its texts.
+    std::string wanted;
+    int nStart = 0;
+    UINT uFlags = 0;
+    const NMHDR* pHeader = reinterpret_cast<const NMHDR*>(lParam);
+    if (pHeader->code == LVN_ODFINDITEMW) {
+        const NMLVFINDITEMW* pFind = reinterpret_cast<const NMLVFINDITEMW*>(lParam);
+        nStart = pFind->iStart;
+        uFlags = pFind->lvfi.flags;
+        if ((uFlags & (LVFI_STRING | LVFI_PARTIAL)) != 0 && pFind->lvfi.psz != nullptr) {
+            int n = ::WideCharToMultiByte(CP_ACP, 0, pFind->lvfi.psz, -1, nullptr, 0, nullptr, nullptr);
+            if (n > 1) {
+                std::vector<char> text(static_cast<size_t>(n), '\0');
+                ::WideCharToMultiByte(CP_ACP, 0, pFind->lvfi.psz, -1, text.data(), n, nullptr, nullptr);
+                wanted = text.data();
+            }
+        }
+    } else {
+        const NMLVFINDITEMA* pFind = reinterpret_cast<const NMLVFINDITEMA*>(lParam);
+        nStart = pFind->iStart;
+        uFlags = pFind->lvfi.flags;
+        if ((uFlags & (LVFI_STRING | LVFI_PARTIAL)) != 0 && pFind->lvfi.psz != nullptr)
+            wanted = pFind->lvfi.psz;
+    }
+    if (wanted.empty() || m_nCameraRows <= 0)
+        return -1;
+    bool bPartial = (uFlags & LVFI_PARTIAL) != 0;
+    bool bWrap = (uFlags & LVFI_WRAP) != 0;
+    if (nStart < 0 || nStart >= m_nCameraRows)
+        nStart = 0;
+    int nSteps = bWrap ? m_nCameraRows : m_nCameraRows - nStart;
+    for (int k = 0; k < nSteps; ++k) {
+        int nRow = (nStart + k) % m_nCameraRows;
+        std::string cell = CameraRowText(m_scanner.m_cameras, m_nCameraRows, nRow, 0);
+        if (cell.size() < wanted.size() || (!bPartial && cell.size() != wanted.size()))
+            continue;
+        if (::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, cell.c_str(), static_cast<int>(wanted.size()),
+                             wanted.c_str(), static_cast<int>(wanted.size())) == CSTR_EQUAL)
+            return nRow;
+    }
+    return -1;
 }
 
 bool CIPScanView::UpdateAccessPointList(LONGLONG nDeadline)
@@ -682,7 +835,11 @@ LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
     else
         r.addressMode = 0;  // no addressing chosen: the request goes out with opcode 0x00
 
-    m_scanner.SetNetwork(r);
+    DWORD dwError = 0;
+    if (!m_scanner.SetNetwork(r, &dwError)) {
+        ShowSendFailure(APPLY_NOT_SENT, dwError);
+        return 0;
+    }
     ShowMessage(APPLY_MESSAGE);
     return 0;
 }
@@ -720,8 +877,9 @@ LRESULT CIPScanView::OnScanAccessPoint(UINT, WPARAM, LPARAM, BOOL&)
     m_nAccessPointRows = 0;
     m_scanner.ClearAccessPoints();
     m_scanner.SetListener(this);
-    if (EnsureReceiving())
-        m_scanner.ScanAccessPoints();
+    DWORD dwError = 0;
+    if (EnsureReceiving() && !m_scanner.ScanAccessPoints(&dwError))
+        ShowSendFailure(SCAN_NOT_SENT, dwError);
     return 0;
 }
 
@@ -793,7 +951,11 @@ LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
     char szKey[KEY_BUFFER_SIZE];
     std::memset(szKey, 0, sizeof(szKey));
     std::memcpy(szKey, key.c_str(), key.size());
-    m_scanner.SetWireless(m_nFormRow, type, szSsid, code, szKey);
+    DWORD dwError = 0;
+    if (!m_scanner.SetWireless(m_nFormRow, type, szSsid, code, szKey, &dwError)) {
+        ShowSendFailure(SUBMIT_NOT_SENT, dwError);
+        return 0;
+    }
     ShowMessage("Set ok,Please reboot the ipcam to enable the new settings.");
     return 0;
 }

@@ -41,6 +41,14 @@ const int FRAME_LOG_REFILL_THRESHOLD = 250;
 // burst of thousands of cameras never holds the window still for long.
 const int LIST_PASS_BUDGET_MS = 25;
 
+// What a request that could not leave the machine tells the user, besides
+// the adapter and the system's reason.
+struct SendFailure {
+    const char* pszWhat;     // what could not be sent
+    const char* pszOutcome;  // what that means for the cameras
+    const char* pszButton;   // the button to press again
+};
+
 class CIPScanView : public CDialogObject, public IScanListener {
 public:
     enum { IDD = IDD_IPSCAN_FORM };
@@ -93,8 +101,12 @@ protected:
     LRESULT OnListsChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnIgnoredCommand(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDeleteAllRows(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCameraCellText(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnFindCameraRow(UINT, WPARAM, LPARAM, BOOL&);
 
 private:
+    // Tells the user that a request did not leave the selected adapter, and why.
+    void ShowSendFailure(const SendFailure& failure, DWORD dwError);
     void EnableControls(const int* pIds, int nCount, BOOL bEnable);
     void EnableSettings(BOOL bEnable);
     void EnableWireless(BOOL bEnable);

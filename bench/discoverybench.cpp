@@ -11,6 +11,12 @@
 //
 // After a warm-up discovery, each round prints one "round" line; a final
 // "result" line gives the worst figure of all rounds for each column.
+//
+// Beside each round, the same process fills a plain report list view of the
+// camera list's size with the same N rows of six cells, the way a program
+// that has all its rows at hand does it at best (redraw off, the count set
+// up front, the rows inserted, then one paint). Its time is the reference
+// the finder view is measured against, taken under the same load.
 #include "benchclock.h"
 #include "benchview.h"
 #include "recordtexts.h"
@@ -25,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +63,8 @@ struct RoundFigures {
     int nUpdates = 0;
     double dWireMs = 0;
     double dWireFramesPerSecond = 0;
+    double dPlainFillMs = 0;     // the reference fill of this round
+    double dRatioToPlain = -1;   // request to list over that fill; -1: none
 };
 
 void Print(const char* pszKind, int nCameras, int nRound, const RoundFigures& f)
@@ -66,11 +75,11 @@ void Print(const char* pszKind, int nCameras, int nRound, const RoundFigures& f)
                 "request_to_last_reply_ms=%.1f first_to_last_reply_ms=%.1f list_after_last_reply_ms=%.1f "
                 "request_to_list_ms=%.1f max_ui_gap_ms=%.1f max_ping_latency_ms=%.1f ui_update_ms=%.1f "
                 "ui_update_max_ms=%.1f ui_updates=%d ui_us_per_camera=%.1f wire_ms=%.2f wire_frames_per_s=%.0f "
-                "ratio_to_wire=%.2f\n",
+                "ratio_to_wire=%.2f plain_fill_ms=%.1f ratio_to_plain=%.2f\n",
                 pszKind, nCameras, nRound, f.nReplies, f.nLost, f.nListed, f.nRows, f.nRowsWrong, f.dSendMs,
                 f.dRequestToLastReplyMs, f.dFirstToLastReplyMs, f.dListAfterLastReplyMs, f.dRequestToListMs,
                 f.dMaxUiGapMs, f.dMaxPingMs, f.dUpdateMs, f.dMaxUpdateMs, f.nUpdates, dUsPerCamera, f.dWireMs,
-                f.dWireFramesPerSecond, dRatio);
+                f.dWireFramesPerSecond, dRatio, f.dPlainFillMs, f.dRatioToPlain);
     std::fflush(stdout);
 }
 
@@ -102,8 +111,90 @@ RoundFigures Worst(const std::vector<RoundFigures>& rounds)
         w.nUpdates = std::max(w.nUpdates, f.nUpdates);
         w.dWireMs = std::min(w.dWireMs, f.dWireMs);
         w.dWireFramesPerSecond = std::max(w.dWireFramesPerSecond, f.dWireFramesPerSecond);
+        // The ratio of each round's own times: worst ratio, fastest reference.
+        w.dPlainFillMs = std::min(w.dPlainFillMs, f.dPlainFillMs);
+        if (f.dRatioToPlain < 0 || w.dRatioToPlain < 0)
+            w.dRatioToPlain = -1;
+        else
+            w.dRatioToPlain = std::max(w.dRatioToPlain, f.dRatioToPlain);
     }
     return w;
+}
+
+LRESULT CALLBACK PlainHostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return ::DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+
+// The reference: a report list view in a window of its own, as large as the
+// finder's camera list, filled with the cameras' rows and painted once.
+// Returns the milliseconds from the start of the fill to the end of that paint.
+double PlainFillMs(const std::vector<CameraRecord>& cameras, int nRows, const RECT& listRect)
+{
+    static const char* const HEADERS[CAMERA_COLUMNS] = {"MAC", "IP", "Net Mask", "Gateway", "WIFI Capability",
+                                                        "Current Status"};
+    static const int WIDTHS[CAMERA_COLUMNS] = {160, 120, 120, 120, 120, 120};
+    WNDCLASSA wc;
+    std::memset(&wc, 0, sizeof(wc));
+    wc.lpfnWndProc = PlainHostProc;
+    wc.hInstance = ::GetModuleHandleA(nullptr);
+    wc.lpszClassName = "KestrovaPlainFill";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    ::RegisterClassA(&wc);
+    HWND hHost = ::CreateWindowExA(0, wc.lpszClassName, "plain fill", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700,
+                                   nullptr, nullptr, wc.hInstance, nullptr);
+    int nWidth = listRect.right - listRect.left;
+    int nHeight = listRect.bottom - listRect.top;
+    HWND hList = ::CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                                   WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL, 10, 40, nWidth,
+                                   nHeight, hHost, nullptr, wc.hInstance, nullptr);
+    for (int c = 0; c < CAMERA_COLUMNS; ++c) {
+        LVCOLUMNA column;
+        std::memset(&column, 0, sizeof(column));
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = WIDTHS[c];
+        column.pszText = const_cast<char*>(HEADERS[c]);
+        column.iSubItem = c;
+        ::SendMessageA(hList, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+    }
+    ::UpdateWindow(hHost);
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
+
+    int64_t nStart = BenchNowUs();
+    ::SendMessageA(hList, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageA(hList, LVM_SETITEMCOUNT, static_cast<WPARAM>(nRows), 0);
+    for (int i = 0; i < nRows; ++i) {
+        const CameraRecord& r = cameras[static_cast<size_t>(i) % cameras.size()];
+        std::string text = CameraCellText(r, 0);
+        LVITEMA item;
+        std::memset(&item, 0, sizeof(item));
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = const_cast<char*>(text.c_str());
+        ::SendMessageA(hList, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        for (int c = 1; c < CAMERA_COLUMNS; ++c) {
+            text = CameraCellText(r, c);
+            item.iSubItem = c;
+            item.pszText = const_cast<char*>(text.c_str());
+            ::SendMessageA(hList, LVM_SETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        }
+    }
+    ::SendMessageA(hList, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(hList, nullptr, TRUE);
+    ::UpdateWindow(hList);
+    int64_t nEnd = BenchNowUs();
+    int nFilled = static_cast<int>(::SendMessageA(hList, LVM_GETITEMCOUNT, 0, 0));
+    ::DestroyWindow(hHost);
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageA(&msg);
+    if (nFilled != nRows) {
+        std::fprintf(stderr, "bench: the plain list took %d of %d rows\n", nFilled, nRows);
+        return 0;
+    }
+    return UsToMs(nEnd - nStart);
 }
 
 class CDiscoveryBench {
@@ -149,7 +240,9 @@ public:
                 if (view.m_nRequestUs < nPostedUs)
                     return false;
                 if (m_host.Rows(IDC_CAMERA_LIST) >= m_nCameras && view.m_nReplies >= m_nCameras) {
-                    nRowsCompleteUs = nNow;
+                    // Listed means shown: a paint still due is part of it.
+                    ::UpdateWindow(m_host.Item(IDC_CAMERA_LIST));
+                    nRowsCompleteUs = BenchNowUs();
                     return true;
                 }
                 if (view.m_nReplies == 0)
@@ -233,6 +326,12 @@ public:
                 f.dWireMs = b.dWireUs / 1000.0;
                 f.dWireFramesPerSecond = b.dFramesPerSecond;
             }
+            RECT listRect;
+            ::GetWindowRect(m_host.Item(IDC_CAMERA_LIST), &listRect);
+            if (!m_expected.empty())
+                f.dPlainFillMs = PlainFillMs(m_expected, m_nCameras, listRect);
+            if (f.dPlainFillMs > 0 && f.dRequestToListMs >= 0)
+                f.dRatioToPlain = f.dRequestToListMs / f.dPlainFillMs;
             Print("round", m_nCameras, k, f);
             rounds.push_back(f);
             // A quiet moment between rounds, as between two presses of the button.

@@ -96,49 +96,51 @@ void CCameraScanner::TraceFrame(int nLength, const unsigned char* pFrame) const
     KTrace("%s\n", szLine);
 }
 
-void CCameraScanner::Send(unsigned char* pFrame, int nLength)
+bool CCameraScanner::Send(int nPhase, unsigned char* pFrame, int nLength, DWORD* pdwError)
 {
-    SendFrame(m_entries[GetSelection()].pszDeviceName, pFrame, nLength);
+    // The phase changes before the frame leaves, so that the quickest answer
+    // is already expected.
+    m_nPhase = nPhase;
+    return SendFrame(m_entries[GetSelection()].pszDeviceName, pFrame, nLength, pdwError);
 }
 
-void CCameraScanner::Discover()
+bool CCameraScanner::Discover(DWORD* pdwError)
 {
     CDiscoveryPacket packet;
-    m_nPhase = PHASE_DISCOVERY;
     BuildDiscoveryRequest(packet);
-    Send(packet.GetData(), packet.m_nLength);
+    return Send(PHASE_DISCOVERY, packet.GetData(), packet.m_nLength, pdwError);
 }
 
-void CCameraScanner::ScanAccessPoints()
+bool CCameraScanner::ScanAccessPoints(DWORD* pdwError)
 {
     CDiscoveryPacket packet;
-    m_nPhase = PHASE_DISCOVERY;
     BuildAccessPointScanRequest(packet);
-    Send(packet.GetData(), packet.m_nLength);
+    return Send(PHASE_DISCOVERY, packet.GetData(), packet.m_nLength, pdwError);
 }
 
-void CCameraScanner::SetNetwork(const CameraRecord& record)
+bool CCameraScanner::SetNetwork(const CameraRecord& record, DWORD* pdwError)
 {
     CNetworkPacket packet;
-    m_nPhase = PHASE_CONFIG;
     BuildSetNetworkRequest(packet, record);
-    Send(packet.GetData(), packet.m_nLength);
+    return Send(PHASE_CONFIG, packet.GetData(), packet.m_nLength, pdwError);
 }
 
-void CCameraScanner::SetWireless(int nCamera, unsigned char networkType, const char* pszSsid,
-                                 unsigned char encryption, const char* pKey)
+bool CCameraScanner::SetWireless(int nCamera, unsigned char networkType, const char* pszSsid,
+                                 unsigned char encryption, const char* pKey, DWORD* pdwError)
 {
     CWlanPacket packet;
-    m_nPhase = PHASE_CONFIG;
     CameraRecord camera;
     if (!m_cameras.GetAt(nCamera, &camera)) {
         // The list changed under the caller (emptied by a new discovery):
         // there is no camera to address.
         KTrace("SetWireless: no camera %d\n", nCamera);
-        return;
+        m_nPhase = PHASE_CONFIG;
+        if (pdwError != nullptr)
+            *pdwError = ERROR_NOT_FOUND;
+        return false;
     }
     BuildSetWirelessRequest(packet, camera.mac, networkType, encryption, pszSsid, pKey);
-    Send(packet.GetData(), packet.m_nLength);
+    return Send(PHASE_CONFIG, packet.GetData(), packet.m_nLength, pdwError);
 }
 
 void CCameraScanner::ClearCameras()

@@ -17,12 +17,15 @@ public:
     CCameraScanner();
     ~CCameraScanner() override;
 
-    void Discover();
-    void ScanAccessPoints();
-    void SetNetwork(const CameraRecord& record);
+    // Each request is true when its frame left the selected adapter; when it
+    // did not, false with the system's reason in *pdwError (may be null). The
+    // request's phase is entered either way.
+    bool Discover(DWORD* pdwError = nullptr);
+    bool ScanAccessPoints(DWORD* pdwError = nullptr);
+    bool SetNetwork(const CameraRecord& record, DWORD* pdwError = nullptr);
     // nCamera names an element of m_cameras; pKey is a 65-byte zero-padded buffer.
-    void SetWireless(int nCamera, unsigned char networkType, const char* pszSsid, unsigned char encryption,
-                     const char* pKey);
+    bool SetWireless(int nCamera, unsigned char networkType, const char* pszSsid, unsigned char encryption,
+                     const char* pKey, DWORD* pdwError = nullptr);
 
     void ClearCameras();
     void ClearAccessPoints();
@@ -43,7 +46,8 @@ protected:
     void Run() override;
 
 private:
-    void Send(unsigned char* pFrame, int nLength);
+    // Enters nPhase, then sends.
+    bool Send(int nPhase, unsigned char* pFrame, int nLength, DWORD* pdwError);
     void TraceFrame(int nLength, const unsigned char* pFrame) const;
 
     std::atomic<int32_t> m_bAccessPointList;

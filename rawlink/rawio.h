@@ -46,5 +46,6 @@ enum ReceiveState {
 ReceiveState GetReceiveState(DWORD* pdwError);
 
 // Sends one frame; bytes 6-11 are overwritten with the adapter's current
-// address. The outcome shows only in the trace.
-void SendFrame(const char* pszDeviceName, unsigned char* pFrame, int nLength);
+// address. True when the frame left; false when it did not (or may not
+// have), with the system's reason, never 0, in *pdwError (may be null).
+bool SendFrame(const char* pszDeviceName, unsigned char* pFrame, int nLength, DWORD* pdwError = nullptr);

@@ -2,6 +2,7 @@
 // order, the access-point click, the camera's web page, and the scanner
 // phase each action leaves.
 #include "finderharness.h"
+#include "linkharness.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +166,9 @@ TEST(Forms, GreyedFieldsSayHowToReachThem)
 
 TEST(Forms, FindWithoutAnAdapterSaysSoAndSendsNothing)
 {
+    g_fake.Config()->nAdapters = 0;  // the driver lists none
     CFinderHarness h;
-    ASSERT_EQ(h.View().m_scanner.GetCount(), 0) << "the window tests run where there is no adapter";
+    ASSERT_EQ(h.View().m_scanner.GetCount(), 0);
     EXPECT_NE(h.Text(IDC_ADAPTER_COMBO).find("install Npcap"), std::string::npos)
         << "the empty adapter box says what to install: " << h.Text(IDC_ADAPTER_COMBO);
     EXPECT_EQ(::SendMessageA(h.Item(IDC_ADAPTER_COMBO), CB_GETCURSEL, 0, 0), CB_ERR);
@@ -179,6 +181,7 @@ TEST(Forms, FindWithoutAnAdapterSaysSoAndSendsNothing)
         EXPECT_NE(h.View().m_messages[0].find("Npcap"), std::string::npos);
         EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_IDLE) << "no request went out";
     }
+    EXPECT_EQ(g_fake.Log()->nSends, 0);
 }
 
 TEST(Forms, SubmitChecksInOrder)

@@ -411,6 +411,13 @@ BOOL W32N_API W32N_PacketSend(HANDLE hAdapter, UCHAR* pFrame, DWORD dwLength, DW
     case FAKE_SEND_PENDING_LOST:
         SetLastError(ERROR_IO_PENDING);
         return FALSE;
+    case FAKE_SEND_PENDING_FAILS:
+        // As a driver completes a request: the status, then the event.
+        pOverlapped->InternalHigh = 0;
+        pOverlapped->Internal = s.config.nSendStatus;
+        SetEvent(pOverlapped->hEvent);
+        SetLastError(ERROR_IO_PENDING);
+        return FALSE;
     default:
         SetLastError(s.config.dwSendError);
         return FALSE;

@@ -17,6 +17,8 @@ enum FAKE_SEND_MODE {
     FAKE_SEND_PENDING,       // ERROR_IO_PENDING, event signalled at once
     FAKE_SEND_PENDING_LOST,  // ERROR_IO_PENDING, event never signalled
     FAKE_SEND_FAILS,         // fails with dwSendError
+    FAKE_SEND_PENDING_FAILS, // ERROR_IO_PENDING, then completed with the status
+                             // nSendStatus in the OVERLAPPED
 };
 
 struct FAKE_CONFIG {
@@ -50,6 +52,7 @@ struct FAKE_CONFIG {
     // Sending.
     FAKE_SEND_MODE sendMode;
     DWORD dwSendError;
+    ULONG nSendStatus;  // an NTSTATUS
 };
 
 struct FAKE_LOG {

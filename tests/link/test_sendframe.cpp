@@ -25,7 +25,17 @@ protected:
     }
     void TearDown() override { ClearEventFailures(); }
 
-    void Send() { SendFrame(DEVICE, m_frame.data(), static_cast<int>(m_frame.size())); }
+    void Send()
+    {
+        m_dwError = 0xDEADBEEF;
+        m_bSent = SendFrame(DEVICE, m_frame.data(), static_cast<int>(m_frame.size()), &m_dwError);
+    }
+    // What the caller is told: sent, or not with the system's reason.
+    void ExpectOutcome(bool bSent, DWORD dwError)
+    {
+        EXPECT_EQ(m_bSent, bSent);
+        EXPECT_EQ(m_dwError, dwError);
+    }
     void ExpectSentWithSource(const unsigned char* pSource)
     {
         FRAME expected = m_original;
@@ -43,6 +53,8 @@ protected:
 
     FRAME m_frame;
     FRAME m_original;
+    bool m_bSent = false;
+    DWORD m_dwError = 0;
 };
 
 TEST_F(SendFrameTest, SentAtOnceWithTheAdaptersAddress)
@@ -51,6 +63,7 @@ TEST_F(SendFrameTest, SentAtOnceWithTheAdaptersAddress)
     ExpectSentWithSource(FAKE_MAC);
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"SENT (Immediate)\n"});
     ExpectClosed();
+    ExpectOutcome(true, ERROR_SUCCESS);
 }
 
 TEST_F(SendFrameTest, AdapterThatDoesNotOpen)
@@ -60,6 +73,7 @@ TEST_F(SendFrameTest, AdapterThatDoesNotOpen)
     EXPECT_EQ(m_frame, m_original);
     EXPECT_EQ(g_fake.Log()->nSends, 0);
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"Driver Could Not Open Adapter; Error 0x00000005\n"});
+    ExpectOutcome(false, ERROR_ACCESS_DENIED);
 }
 
 TEST_F(SendFrameTest, EventThatCannotBeMade)
@@ -71,6 +85,7 @@ TEST_F(SendFrameTest, EventThatCannotBeMade)
     EXPECT_EQ(g_fake.Log()->nSends, 0);
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"Could Not Create Event; Error 0x00000008\n"});
     ExpectClosed();
+    ExpectOutcome(false, ERROR_NOT_ENOUGH_MEMORY);
 }
 
 TEST_F(SendFrameTest, AddressQueryWithoutItsEventStillGetsTheAddress)
@@ -96,6 +111,7 @@ TEST_F(SendFrameTest, SendThatGoesOnIsWaitedFor)
     ExpectSentWithSource(FAKE_MAC);
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"SENT\n"});
     ExpectClosed();
+    ExpectOutcome(true, ERROR_SUCCESS);
 }
 
 TEST_F(SendFrameTest, SendThatNeverCompletesTimesOut)
@@ -108,6 +124,7 @@ TEST_F(SendFrameTest, SendThatNeverCompletesTimesOut)
     EXPECT_LT(nElapsed, 8000u);
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"SEND Timeout\n"});
     ExpectClosed();
+    ExpectOutcome(false, static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 TEST_F(SendFrameTest, SendThatFails)
@@ -117,6 +134,52 @@ TEST_F(SendFrameTest, SendThatFails)
     Send();
     EXPECT_EQ(TraceLines(), std::vector<std::string>{"W32N_PacketSend Failed; Error: 0x0000001F\n"});
     ExpectClosed();
+    ExpectOutcome(false, ERROR_GEN_FAILURE);
+}
+
+// The driver's reason reaches the caller as it is, whichever code it is;
+// one that gives none still makes a failure with a reason.
+TEST_F(SendFrameTest, SendThatFailsTellsTheDriversReason)
+{
+    const DWORD REASONS[] = {ERROR_NETWORK_UNREACHABLE, ERROR_NOT_READY, ERROR_ACCESS_DENIED, ERROR_DEV_NOT_EXIST};
+    for (DWORD dwReason : REASONS) {
+        g_fake.Reset();
+        g_fake.Config()->sendMode = FAKE_SEND_FAILS;
+        g_fake.Config()->dwSendError = dwReason;
+        Send();
+        ExpectOutcome(false, dwReason);
+    }
+    g_fake.Reset();
+    g_fake.Config()->sendMode = FAKE_SEND_FAILS;
+    g_fake.Config()->dwSendError = ERROR_SUCCESS;
+    Send();
+    ExpectOutcome(false, ERROR_GEN_FAILURE);
+}
+
+// A send that the driver completes later with a failure status is not sent,
+// although its event was signalled.
+TEST_F(SendFrameTest, SendThatCompletesWithAFailure)
+{
+    struct {
+        ULONG nStatus;
+        DWORD dwError;
+    } cases[] = {{0xC000023Cu, ERROR_NETWORK_UNREACHABLE}, {0xC0000120u, ERROR_OPERATION_ABORTED},
+                 {0xC0000184u, ERROR_BAD_COMMAND}};
+    for (const auto& c : cases) {
+        g_fake.Reset();
+        ClearTrace();
+        g_fake.Config()->sendMode = FAKE_SEND_PENDING_FAILS;
+        g_fake.Config()->nSendStatus = c.nStatus;
+        Send();
+        ExpectOutcome(false, c.dwError);
+        ExpectClosed();
+    }
+    // Completed with success status: sent.
+    g_fake.Reset();
+    g_fake.Config()->sendMode = FAKE_SEND_PENDING_FAILS;
+    g_fake.Config()->nSendStatus = 0;
+    Send();
+    ExpectOutcome(true, ERROR_SUCCESS);
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+// The finder view against the simulated cameras: a camera's PPPoE account
+// stays with that camera, and a set that cannot leave the machine is said
+// and puts nothing on the wire. Linked last: the link test takes the test's
+// side of the segment down for a moment.
+#include "finderharness.h"
+#include "recordtexts.h"
+#include "wireharness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void SelectTestAdapter(CFinderHarness& h)
+{
+    h.View().m_bAssumeReceiving = false;
+    int nRow = FindTestAdapter(h.View().m_scanner);
+    ASSERT_GE(nRow, 0) << "no adapter for " << TestEnv("KESTROVA_TEST_IFACE");
+    HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
+    ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nRow), 0);
+    ::SendMessageA(h.View().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(hCombo));
+    ASSERT_EQ(h.View().m_scanner.GetSelection(), nRow);
+}
+
+// Presses "Find IP Cam" and waits until every camera of the segment is
+// listed (each answers from each of its addresses).
+void FindAll(CFinderHarness& h, const SimSegment& segment)
+{
+    int nExpected = static_cast<int>(ExpectedDiscovery(segment).size());
+    h.Click(IDC_FIND_CAMERA);
+    ASSERT_TRUE(h.View().m_messages.empty()) << h.View().m_messages[0];
+    ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) >= nExpected; }, 30000))
+        << h.Rows(IDC_CAMERA_LIST) << " of " << nExpected << " rows";
+    // The simulator repeats each reply; let the repeats pass, so that no
+    // late list update races the clicks below.
+    CFinderHarness::PumpUntil([] { return false; }, 500);
+}
+
+int RowOf(CFinderHarness& h, const unsigned char* pMac)
+{
+    std::string mac = FormatMacColons(pMac);
+    for (int i = 0; i < h.Rows(IDC_CAMERA_LIST); ++i)
+        if (h.Cell(IDC_CAMERA_LIST, i, 0) == mac)
+            return i;
+    return -1;
+}
+
+bool IsPppoe(const CameraRecord& r)
+{
+    return (r.currentStatus == STATUS_ETHERNET_PPPOE || r.currentStatus == STATUS_WIRELESS_PPPOE) &&
+           r.userName[0] != '\0' && r.password[0] != '\0';
+}
+
+// Indexes of the segment's PPPoE cameras with an account.
+std::vector<size_t> PppoeCameras(const SimSegment& segment)
+{
+    std::vector<size_t> found;
+    for (size_t k = 0; k < segment.cameras.size(); ++k)
+        if (IsPppoe(segment.cameras[k].record))
+            found.push_back(k);
+    return found;
+}
+
+size_t IndexOf(const SimSegment& segment, const unsigned char* pMac)
+{
+    for (size_t k = 0; k < segment.cameras.size(); ++k)
+        if (std::memcmp(segment.cameras[k].record.mac, pMac, 6) == 0)
+            return k;
+    return segment.cameras.size();
+}
+
+}  // namespace
+
+// Renaming a PPPoE camera sends its own account back: the camera can still
+// reach its provider afterwards.
+TEST(AccountsWire, PppoeCameraRenamedKeepsItsAccount)
+{
+    SimSegment before;
+    ASSERT_TRUE(WaitForDump(0, &before));
+    std::vector<size_t> pppoe = PppoeCameras(before);
+    ASSERT_FALSE(pppoe.empty()) << "the segment has PPPoE cameras";
+    CFinderHarness h;
+    SelectTestAdapter(h);
+    FindAll(h, before);
+
+    size_t k = pppoe.front();
+    const CameraRecord& was = before.cameras[k].record;
+    int nRow = RowOf(h, was.mac);
+    ASSERT_GE(nRow, 0);
+    h.ClickCamera(nRow);
+    EXPECT_EQ(h.Text(IDC_USER_NAME), was.userName);
+    h.SetText(IDC_CAMERA_NAME, "Renamed, account kept");
+    h.Click(IDC_APPLY);
+    ASSERT_EQ(h.View().m_messages.size(), 1u);
+
+    SimSegment after;
+    ASSERT_TRUE(WaitForDump(before.nSets + 1, &after));
+    EXPECT_EQ(after.nSets, before.nSets + 1);
+    const CameraRecord& got = after.cameras[k].record;
+    EXPECT_STREQ(got.cameraName, "Renamed, account kept");
+    EXPECT_STREQ(got.userName, was.userName) << "the camera keeps its PPPoE user name";
+    EXPECT_STREQ(got.password, was.password) << "the camera keeps its PPPoE password";
+    EXPECT_EQ(got.currentStatus, was.currentStatus);
+}
+
+// An account typed for one camera never reaches another: clicking the other
+// camera fills the form with that camera's own account.
+TEST(AccountsWire, TypedAccountNeverReachesAnotherCamera)
+{
+    SimSegment before;
+    ASSERT_TRUE(WaitForDump(0, &before));
+    std::vector<size_t> pppoe = PppoeCameras(before);
+    ASSERT_GE(pppoe.size(), 2u) << "the segment has two PPPoE cameras";
+    CFinderHarness h;
+    SelectTestAdapter(h);
+    FindAll(h, before);
+
+    size_t a = pppoe[0], b = pppoe[1];
+    int nRowA = RowOf(h, before.cameras[a].record.mac);
+    int nRowB = RowOf(h, before.cameras[b].record.mac);
+    ASSERT_GE(nRowA, 0);
+    ASSERT_GE(nRowB, 0);
+    h.ClickCamera(nRowA);
+    h.SetText(IDC_USER_NAME, "typed-for-the-first");
+    h.SetText(IDC_PASSWORD, "secret-of-the-first");
+    h.ClickCamera(nRowB);
+    h.Click(IDC_APPLY);
+    ASSERT_EQ(h.View().m_messages.size(), 1u);
+
+    SimSegment after;
+    ASSERT_TRUE(WaitForDump(before.nSets + 1, &after));
+    EXPECT_EQ(after.nSets, before.nSets + 1);
+    EXPECT_STREQ(after.cameras[b].record.userName, before.cameras[b].record.userName);
+    EXPECT_STREQ(after.cameras[b].record.password, before.cameras[b].record.password);
+    EXPECT_STREQ(after.cameras[a].record.userName, before.cameras[a].record.userName);
+    EXPECT_STREQ(after.cameras[a].record.password, before.cameras[a].record.password);
+    for (const SimCamera& c : after.cameras) {
+        EXPECT_STRNE(c.record.password, "secret-of-the-first");
+        EXPECT_STRNE(c.record.userName, "typed-for-the-first");
+    }
+}
+
+namespace {
+
+// The test's side of the segment goes down or up: the script that runs the
+// test does it (a Windows program under Wine cannot), on a request file.
+bool SetLink(const char* pszState)
+{
+    std::string base = TestEnv("KESTROVA_TEST_LINK");
+    if (base.empty())
+        return false;
+    std::string request = base + ".request", done = base + ".done", temp = base + ".tmp";
+    ::DeleteFileA(done.c_str());
+    FILE* pFile = std::fopen(temp.c_str(), "w");
+    if (pFile == nullptr)
+        return false;
+    std::fputs(pszState, pFile);
+    std::fclose(pFile);
+    if (!::MoveFileExA(temp.c_str(), request.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return false;
+    return CFinderHarness::PumpUntil(
+        [&] { return ::GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000);
+}
+
+struct CLinkUpAtEnd {
+    ~CLinkUpAtEnd() { SetLink("up"); }
+};
+
+}  // namespace
+
+// The adapter's link goes down after the cameras were found: "Apply" says
+// that nothing was sent, on which adapter and why, and nothing reaches a
+// camera; the form keeps what was typed. The link comes back at the end.
+TEST(AccountsWire, SetOnAnAdapterWhoseLinkIsDownIsNotSent)
+{
+    SimSegment before;
+    ASSERT_TRUE(WaitForDump(0, &before));
+    CFinderHarness h;
+    SelectTestAdapter(h);
+    FindAll(h, before);
+    size_t k = 0;
+    while (k < before.cameras.size() && before.cameras[k].record.wifiCapability == 0)
+        ++k;
+    ASSERT_LT(k, before.cameras.size());
+    int nRow = RowOf(h, before.cameras[k].record.mac);
+    ASSERT_GE(nRow, 0);
+    h.ClickCamera(nRow);
+    h.SetText(IDC_CAMERA_NAME, "Never sent");
+
+    CLinkUpAtEnd linkUp;
+    ASSERT_TRUE(SetLink("down")) << "the script did not take the link down";
+    h.Click(IDC_APPLY);
+    ASSERT_EQ(h.View().m_messages.size(), 1u);
+    const std::string& message = h.View().m_messages[0];
+    std::printf("The message for a set whose link is down:\n%s\n", message.c_str());
+    char szItem[300];
+    int nAdapter = h.View().m_scanner.GetSelection();
+    std::snprintf(szItem, sizeof(szItem), "\"[%d] %s\"", nAdapter, h.View().m_scanner.GetItem(nAdapter)->pszDisplayName);
+    EXPECT_EQ(message.find("The settings could not be sent on the network adapter\n"), 0u) << message;
+    EXPECT_NE(message.find(szItem), std::string::npos) << message;
+    EXPECT_NE(message.find("nothing was sent"), std::string::npos) << message;
+    EXPECT_NE(message.find("Error "), std::string::npos) << message;
+    EXPECT_EQ(h.Text(IDC_CAMERA_NAME), "Never sent") << "the form keeps what was typed";
+
+    ASSERT_TRUE(SetLink("up"));
+    // Let the simulator catch up with anything that could still arrive.
+    SimSegment after;
+    ASSERT_TRUE(WaitForDump(0, &after));
+    CFinderHarness::PumpUntil([] { return false; }, 1000);
+    ASSERT_TRUE(WaitForDump(0, &after));
+    EXPECT_EQ(after.nSets, before.nSets) << "no set reached a camera";
+    EXPECT_STRNE(after.cameras[k].record.cameraName, "Never sent");
+}
