@@ -463,7 +463,7 @@ void CIPScanView::FillForm(int nRow)
 
     ::SetDlgItemInt(m_hWnd, IDC_PORT1, static_cast<UINT>(r.port1), TRUE);
     ::SetDlgItemInt(m_hWnd, IDC_PORT2, static_cast<UINT>(r.port2), TRUE);
-    ::SetDlgItemTextA(m_hWnd, IDC_CAMERA_NAME, r.cameraName);
+    ShowRecordText(IDC_CAMERA_NAME, r.cameraName, sizeof(r.cameraName));
 
     if (r.currentStatus >= 1 && r.currentStatus <= 6) {
         CheckRadio(STATUS_RADIOS[r.currentStatus - 1].nInterface);
@@ -669,6 +669,27 @@ std::string CIPScanView::ControlText(int nId) const
     return std::string(text.data());
 }
 
+// A record's text as the system code page shows it, converted with its
+// exact length: a lead byte at its end must not take the terminator (or
+// what follows the text) as its trail byte.
+std::wstring CIPScanView::ShownText(const char* pRecord, size_t nSize)
+{
+    std::string bytes(pRecord, BoundedTextLength(pRecord, nSize));
+    if (bytes.empty())
+        return std::wstring();
+    int nWide = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (nWide <= 0)
+        return std::wstring();
+    std::vector<wchar_t> wide(static_cast<size_t>(nWide), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), nWide);
+    return std::wstring(wide.data(), wide.size());
+}
+
+void CIPScanView::ShowRecordText(int nId, const char* pRecord, size_t nSize)
+{
+    ::SetDlgItemTextW(m_hWnd, nId, ShownText(pRecord, nSize).c_str());
+}
+
 std::string CIPScanView::RecordText(int nId, const char* pRecord, size_t nSize) const
 {
     // The edit holds what it shows in the system code page, which may have
@@ -677,7 +698,6 @@ std::string CIPScanView::RecordText(int nId, const char* pRecord, size_t nSize) 
     // still shows exactly what the record's bytes show, the user changed
     // nothing and the camera gets its own bytes back; a text the user typed
     // is taken as the code page spells it.
-    std::string bytes(pRecord, BoundedTextLength(pRecord, nSize));
     HWND hControl = ::GetDlgItem(m_hWnd, nId);
     std::wstring shown;
     int nShown = ::GetWindowTextLengthW(hControl);
@@ -686,17 +706,8 @@ std::string CIPScanView::RecordText(int nId, const char* pRecord, size_t nSize) 
         ::GetWindowTextW(hControl, text.data(), nShown + 1);
         shown.assign(text.data());
     }
-    std::wstring recordShown;
-    int nWide = bytes.empty() ? 0
-                              : ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                                      nullptr, 0);
-    if (nWide > 0) {
-        std::vector<wchar_t> wide(static_cast<size_t>(nWide), L'\0');
-        ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), nWide);
-        recordShown.assign(wide.data(), wide.size());
-    }
-    if (shown == recordShown)
-        return bytes;
+    if (shown == ShownText(pRecord, nSize))
+        return std::string(pRecord, BoundedTextLength(pRecord, nSize));
     return ControlText(nId);
 }
 
@@ -861,9 +872,8 @@ void CIPScanView::FillAccessPoint(int nRow)
     if (!m_scanner.m_accessPoints.GetAt(nRow, &a))
         return;
     CheckRadio(a.mode != 0 ? IDC_NET_INFRA : IDC_NET_ADHOC);
-    std::string ssid = AccessPointCellText(a, 0);
-    ::SetDlgItemTextA(m_hWnd, IDC_SSID, ssid.c_str());
-    m_ssidBytes = ssid;
+    m_ssidBytes.assign(a.ssid, BoundedTextLength(a.ssid, sizeof(a.ssid)));
+    ShowRecordText(IDC_SSID, a.ssid, sizeof(a.ssid));
     CheckRadio(IDC_ENC_NONE);
 }
 

@@ -74,6 +74,10 @@ protected:
     // on the selected adapter; otherwise the user has been told why and
     // nothing may be sent. Tests of the view without a segment stand in.
     virtual bool EnsureReceiving();
+    // Puts a record's text (at most nSize bytes, up to its first zero) into
+    // edit nId as the system code page shows it; "Apply" and "Submit" send
+    // the record's own bytes back while the edit still shows exactly that.
+    void ShowRecordText(int nId, const char* pRecord, size_t nSize);
 
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFindCamera(UINT, WPARAM, LPARAM, BOOL&);
@@ -124,6 +128,7 @@ private:
     // (pRecord, at most nSize) while the edit shows them unchanged, else the
     // text as typed, in the system code page.
     std::string RecordText(int nId, const char* pRecord, size_t nSize) const;
+    static std::wstring ShownText(const char* pRecord, size_t nSize);
     // The text limit of the camera name and the PPPoE texts, in bytes.
     std::string CheckTextBytes(const char* pszField, int nId, const std::string& value) const;
     // Fills the SSID and the wireless radio buttons from access-point row nRow.

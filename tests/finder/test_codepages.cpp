@@ -123,8 +123,8 @@ TEST_F(CodePage, UntouchedTextsGoBackByteForByte)
         SCOPED_TRACE(texts[i].pszWhat);
         h.ClickCamera(static_cast<int>(i));
         // The PPPoE texts shown as the form shows a camera's own.
-        ::SetDlgItemTextA(h.View().m_hWnd, IDC_USER_NAME, texts[i].bytes.c_str());
-        ::SetDlgItemTextA(h.View().m_hWnd, IDC_PASSWORD, texts[i].bytes.c_str());
+        h.View().ShowRecordText(IDC_USER_NAME, texts[i].bytes.data(), texts[i].bytes.size());
+        h.View().ShowRecordText(IDC_PASSWORD, texts[i].bytes.data(), texts[i].bytes.size());
         h.SetText(IDC_PORT1, "8080");
         LONG nSends = g_fake.Log()->nSends;
         h.Click(IDC_APPLY);
