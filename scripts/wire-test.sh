@@ -13,7 +13,8 @@
 # simulated cameras as a camera file) and KESTROVA_TEST_DUMP (the
 # simulator's state dump), the files as Windows paths; KESTROVA_TEST_OTHER_IFACE
 # and KESTROVA_TEST_OTHER_DUMP are its side of a second segment where the same
-# cameras answer, and that segment's dump.
+# cameras answer, and that segment's dump; KESTROVA_TEST_EXTRA_IFACES names
+# eight more adapters on the test's side.
 set -eu
 build="$1"; exe="$2"; camsim="$3"; count="$4"; seed="$5"; changed="$6"
 shift 6
@@ -31,6 +32,15 @@ ip -n "kh-$id" link add "kw0-$id" type veth peer name "kw1-$id"
 ip -n "kh-$id" link set "kw1-$id" netns "kc-$id"
 ip -n "kh-$id" link set "kw0-$id" up
 ip -n "kc-$id" link set "kw1-$id" up
+# More adapters than a table of eight would hold: four more veth pairs,
+# both ends on the test's side and up.
+extra=""
+for n in 0 1 2 3; do
+    ip -n "kh-$id" link add "ky$n-$id" type veth peer name "kz$n-$id"
+    ip -n "kh-$id" link set "ky$n-$id" up
+    ip -n "kh-$id" link set "kz$n-$id" up
+    extra="$extra ky$n-$id kz$n-$id"
+done
 other_pid=""
 seg_at_cleanup() {
     [ -z "$other_pid" ] || kill "$other_pid" 2>/dev/null || true
@@ -53,5 +63,6 @@ seg_start_xvfb
 
 export KESTROVA_TEST_IFACE="kv0-$id" KESTROVA_TEST_DOWN_IFACE="kx0-$id" \
     KESTROVA_TEST_OTHER_IFACE="kw0-$id" KESTROVA_TEST_OTHER_DUMP="Z:$work/dump-other.txt" \
+    KESTROVA_TEST_EXTRA_IFACES="$extra" \
     KESTROVA_TEST_CAMERAS="Z:$work/cameras.txt" KESTROVA_TEST_DUMP="Z:$work/dump.txt"
 seg_wine "$exe"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -386,4 +387,41 @@ TEST(FinderWire, AnAdapterChangeBeforeApplySendsNothing)
     ASSERT_EQ(otherAfter.cameras.size(), otherBefore.cameras.size());
     for (size_t i = 0; i < otherAfter.cameras.size(); ++i)
         EXPECT_STREQ(otherAfter.cameras[i].record.cameraName, otherBefore.cameras[i].record.cameraName);
+}
+
+// The machine's adapters beyond the eighth are listed and can be chosen: the
+// test's side has more than twelve (its segments, one that is down, eight
+// more), and the cameras are found on their segment whatever its row.
+TEST(FinderWire, EveryAdapterOfTheMachineIsInTheBox)
+{
+    CFinderHarness h;
+    CAdapterList& adapters = h.View().m_scanner;
+    std::vector<std::string> ifaces = {TestEnv("KESTROVA_TEST_IFACE"), TestEnv("KESTROVA_TEST_DOWN_IFACE"),
+                                       TestEnv("KESTROVA_TEST_OTHER_IFACE")};
+    std::string extra = TestEnv("KESTROVA_TEST_EXTRA_IFACES");
+    for (size_t at = 0; (at = extra.find_first_not_of(' ', at)) != std::string::npos;) {
+        size_t end = extra.find(' ', at);
+        ifaces.push_back(extra.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    ASSERT_GE(ifaces.size(), 11u);
+    std::printf("%d adapters listed\n", adapters.GetCount());
+    ASSERT_GT(adapters.GetCount(), 10);
+    HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
+    EXPECT_EQ(::SendMessageA(hCombo, CB_GETCOUNT, 0, 0), adapters.GetCount());
+    for (const std::string& iface : ifaces)
+        EXPECT_GE(FindAdapterNamed(adapters, iface), 0) << iface << " is not in the box";
+
+    // The last row can be chosen, and the worker receives there.
+    int nLast = adapters.GetCount() - 1;
+    ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nLast), 0);
+    ::SendMessageA(h.View().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(hCombo));
+    EXPECT_EQ(adapters.GetSelection(), nLast);
+    EXPECT_EQ(adapters.GetWorkerAdapter(), nLast);
+
+    SimSegment segment;
+    ASSERT_TRUE(WaitForDump(0, &segment));
+    SelectTestAdapter(h);
+    FindOnce(h, static_cast<int>(ExpectedDiscovery(segment).size()));
 }
