@@ -109,6 +109,15 @@ int CountOf(const int (&)[N])
     return static_cast<int>(N);
 }
 
+// Length of a record's text: up to its first zero byte, at most nSize bytes.
+size_t BoundedTextLength(const char* pText, size_t nSize)
+{
+    size_t n = 0;
+    while (n < nSize && pText[n] != '\0')
+        ++n;
+    return n;
+}
+
 bool RunningUnderWine()
 {
     HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
@@ -142,6 +151,11 @@ CIPScanView::~CIPScanView()
 
 BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult)
 {
+    // A radio button the user checked (click, Space, arrow keys) carries its
+    // group's tab stop from now on, before any handler runs.
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+        UpdateRadioTabStop(LOWORD(wParam));
+
     typedef CMessageTable<CIPScanView> T;
     static const T::ENTRY s_entries[] = {
         T::Message(WM_INITDIALOG, &CIPScanView::OnInitDialog),
@@ -157,6 +171,7 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         T::Notify(IDC_CAMERA_LIST, LVN_ITEMCHANGED, &CIPScanView::OnCameraItemChanged),
         T::Notify(IDC_AP_LIST, NM_DBLCLK, &CIPScanView::OnAccessPointDblClick),
         T::Notify(IDC_AP_LIST, NM_CLICK, &CIPScanView::OnAccessPointClick),
+        T::Notify(IDC_AP_LIST, LVN_ITEMCHANGED, &CIPScanView::OnAccessPointItemChanged),
         T::Command(IDC_SHOW_CAMERA, BN_CLICKED, &CIPScanView::OnShowCamera),
         T::Command(IDC_APPLY, BN_CLICKED, &CIPScanView::OnApply),
         T::Message(WM_LISTS_CHANGED, &CIPScanView::OnListsChanged),
@@ -198,6 +213,8 @@ LRESULT CIPScanView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     EnableSettings(FALSE);
     SetAddressColour(CLR_FIELD_GREY);
     EnableWireless(FALSE);
+    for (const RadioGroup& group : RADIO_GROUPS)
+        UpdateRadioTabStop(group.pIds[0]);
     return 0;  // no initial focus
 }
 
@@ -368,10 +385,38 @@ void CIPScanView::CheckRadio(int nId)
                 continue;
             for (int k = 0; k < group.nCount; ++k)
                 CButton(GetDlgItem(group.pIds[k])).SetCheck(group.pIds[k] == nId ? BST_CHECKED : BST_UNCHECKED);
+            UpdateRadioTabStop(nId);
             return;
         }
     }
     CButton(GetDlgItem(nId)).SetCheck(BST_CHECKED);
+}
+
+void CIPScanView::UpdateRadioTabStop(int nId)
+{
+    // As in any Windows dialog, Tab reaches a radio group at its checked
+    // button (at its first while none is checked), and the arrow keys move
+    // the check within the group: exactly one button of a group is a tab
+    // stop, whichever way its check changed.
+    for (const RadioGroup& group : RADIO_GROUPS) {
+        bool bMember = false;
+        int nStop = group.pIds[0];
+        for (int i = 0; i < group.nCount; ++i) {
+            bMember = bMember || group.pIds[i] == nId;
+            if (::IsDlgButtonChecked(m_hWnd, group.pIds[i]) == BST_CHECKED)
+                nStop = group.pIds[i];
+        }
+        if (!bMember)
+            continue;
+        for (int i = 0; i < group.nCount; ++i) {
+            HWND hButton = GetDlgItem(group.pIds[i]);
+            LONG_PTR nStyle = ::GetWindowLongPtrA(hButton, GWL_STYLE);
+            LONG_PTR nWanted = group.pIds[i] == nStop ? (nStyle | WS_TABSTOP) : (nStyle & ~LONG_PTR(WS_TABSTOP));
+            if (nWanted != nStyle)
+                ::SetWindowLongPtrA(hButton, GWL_STYLE, nWanted);
+        }
+        return;
+    }
 }
 
 int CIPScanView::SelectedRow(int nListId) const
@@ -400,6 +445,33 @@ LRESULT CIPScanView::OnCameraItemChanged(UINT, WPARAM, LPARAM lParam, BOOL&)
         (pInfo->uOldState & LVIS_SELECTED) == 0)
         FillForm(pInfo->iItem);
     return 0;
+}
+
+std::string CIPScanView::AdapterItemText(int nIndex)
+{
+    AdapterEntry* pEntry = m_scanner.GetItem(nIndex);
+    char szItem[ADAPTER_STRING_SIZE + 16];
+    std::snprintf(szItem, sizeof(szItem), "[%d] %s", nIndex, pEntry != nullptr ? pEntry->pszDisplayName : "");
+    return szItem;
+}
+
+bool CIPScanView::FormCameraOnChosenAdapter()
+{
+    // A camera is reached on the segment it answered on. After the adapter
+    // box changed, the request would go out where that camera is not (or
+    // reach another camera of the same address there), so nothing is sent.
+    int nHeard = m_formCamera.adapter;
+    int nChosen = m_scanner.GetSelection();
+    if (nHeard < 0 || nHeard == nChosen)
+        return true;
+    std::string heard = AdapterItemText(nHeard);
+    std::string chosen = AdapterItemText(nChosen);
+    std::string text = "This camera answered on the network adapter\n\"" + heard + "\",\nbut \"" + chosen +
+                       "\" is chosen now, so nothing was sent.\nChoose \"" + heard +
+                       "\" again to change this camera, or press \"Find IP Cam\" to find the cameras on \"" +
+                       chosen + "\".";
+    ShowMessage(text.c_str());
+    return false;
 }
 
 void CIPScanView::ForgetFormCamera()
@@ -436,12 +508,12 @@ void CIPScanView::FillForm(int nRow)
 
     ::SetDlgItemInt(m_hWnd, IDC_PORT1, static_cast<UINT>(r.port1), TRUE);
     ::SetDlgItemInt(m_hWnd, IDC_PORT2, static_cast<UINT>(r.port2), TRUE);
-    ::SetDlgItemTextA(m_hWnd, IDC_CAMERA_NAME, r.cameraName);
+    ShowRecordText(IDC_CAMERA_NAME, r.cameraName, sizeof(r.cameraName));
     // The PPPoE account is the camera's own, as its reply carries it: "Apply"
     // sends it back unchanged, and what was typed for another camera never
     // goes to this one. The password edit masks what it holds.
-    ::SetDlgItemTextA(m_hWnd, IDC_USER_NAME, r.userName);
-    ::SetDlgItemTextA(m_hWnd, IDC_PASSWORD, r.password);
+    ShowRecordText(IDC_USER_NAME, r.userName, sizeof(r.userName));
+    ShowRecordText(IDC_PASSWORD, r.password, sizeof(r.password));
 
     if (r.currentStatus >= 1 && r.currentStatus <= 6) {
         CheckRadio(STATUS_RADIOS[r.currentStatus - 1].nInterface);
@@ -750,6 +822,64 @@ std::string CIPScanView::ControlText(int nId) const
     return std::string(text.data());
 }
 
+// A record's text as the system code page shows it, converted with its
+// exact length: a lead byte at its end must not take the terminator (or
+// what follows the text) as its trail byte.
+std::wstring CIPScanView::ShownText(const char* pRecord, size_t nSize)
+{
+    std::string bytes(pRecord, BoundedTextLength(pRecord, nSize));
+    if (bytes.empty())
+        return std::wstring();
+    int nWide = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (nWide <= 0)
+        return std::wstring();
+    std::vector<wchar_t> wide(static_cast<size_t>(nWide), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), nWide);
+    return std::wstring(wide.data(), wide.size());
+}
+
+void CIPScanView::ShowRecordText(int nId, const char* pRecord, size_t nSize)
+{
+    ::SetDlgItemTextW(m_hWnd, nId, ShownText(pRecord, nSize).c_str());
+}
+
+std::string CIPScanView::RecordText(int nId, const char* pRecord, size_t nSize) const
+{
+    // The edit holds what it shows in the system code page, which may have
+    // no character for some of the record's bytes (a name in another
+    // language's encoding, a lead byte cut off at the end). While the edit
+    // still shows exactly what the record's bytes show, the user changed
+    // nothing and the camera gets its own bytes back; a text the user typed
+    // is taken as the code page spells it.
+    HWND hControl = ::GetDlgItem(m_hWnd, nId);
+    std::wstring shown;
+    int nShown = ::GetWindowTextLengthW(hControl);
+    if (nShown > 0) {
+        std::vector<wchar_t> text(static_cast<size_t>(nShown) + 1, L'\0');
+        ::GetWindowTextW(hControl, text.data(), nShown + 1);
+        shown.assign(text.data());
+    }
+    if (shown == ShownText(pRecord, nSize))
+        return std::string(pRecord, BoundedTextLength(pRecord, nSize));
+    return ControlText(nId);
+}
+
+std::string CIPScanView::CheckTextBytes(const char* pszField, int nId, const std::string& value) const
+{
+    std::string error = CheckTextLength(pszField, value.c_str(), MAX_TEXT_CHARS);
+    int nCharacters = ::GetWindowTextLengthW(::GetDlgItem(m_hWnd, nId));
+    if (!error.empty() && nCharacters != static_cast<int>(value.size())) {
+        // Counted in characters the limit would be wrong: the camera stores
+        // bytes, and here a character takes more than one.
+        char szWhat[160];
+        std::snprintf(szWhat, sizeof(szWhat),
+                      "%s: at most %d bytes, as the camera stores it (these %d characters take %d bytes).",
+                      pszField, MAX_TEXT_CHARS, nCharacters, static_cast<int>(value.size()));
+        error = szWhat;
+    }
+    return error;
+}
+
 std::string CIPScanView::ReadAddress(CScanfEdit& edit, const char* pszField, unsigned char* pBytes)
 {
     int n[4] = {0, 0, 0, 0};
@@ -786,14 +916,15 @@ std::string CIPScanView::ReadSettings(CameraRecord* pRecord)
         int nId;
         const char* pszField;
         char* pField;
-    } texts[] = {{IDC_CAMERA_NAME, FIELD_CAMERA_NAME, r.cameraName},
-                 {IDC_USER_NAME, FIELD_USER_NAME, r.userName},
-                 {IDC_PASSWORD, FIELD_PASSWORD, r.password}};
+        const char* pRecord;  // the form camera's own text
+    } texts[] = {{IDC_CAMERA_NAME, FIELD_CAMERA_NAME, r.cameraName, m_formCamera.cameraName},
+                 {IDC_USER_NAME, FIELD_USER_NAME, r.userName, m_formCamera.userName},
+                 {IDC_PASSWORD, FIELD_PASSWORD, r.password, m_formCamera.password}};
     for (const auto& text : texts) {
         if (!error.empty())
             break;
-        std::string value = ControlText(text.nId);
-        error = CheckTextLength(text.pszField, value.c_str(), MAX_TEXT_CHARS);
+        std::string value = RecordText(text.nId, text.pRecord, TEXT_FIELD_SIZE);
+        error = CheckTextBytes(text.pszField, text.nId, value);
         if (error.empty())
             std::memcpy(text.pField, value.c_str(), value.size() + 1);
         else if (text.nId != IDC_CAMERA_NAME && !::IsWindowEnabled(::GetDlgItem(m_hWnd, text.nId)))
@@ -808,6 +939,8 @@ LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
         ShowMessage(NO_CAMERA_MESSAGE);
         return 0;
     }
+    if (!FormCameraOnChosenAdapter())
+        return 0;
     CameraRecord r;
     std::memset(&r, 0, sizeof(r));
     // The settings go to the camera the form was filled from, with its own
@@ -886,15 +1019,30 @@ LRESULT CIPScanView::OnScanAccessPoint(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CIPScanView::OnAccessPointClick(UINT, WPARAM, LPARAM, BOOL&)
 {
     int nSel = SelectedRow(IDC_AP_LIST);
-    if (nSel < 0)
-        return 0;
+    if (nSel >= 0)
+        FillAccessPoint(nSel);
+    return 0;
+}
+
+void CIPScanView::FillAccessPoint(int nRow)
+{
     AccessPointRecord a;
-    if (!m_scanner.m_accessPoints.GetAt(nSel, &a))
-        return 0;
+    if (!m_scanner.m_accessPoints.GetAt(nRow, &a))
+        return;
     CheckRadio(a.mode != 0 ? IDC_NET_INFRA : IDC_NET_ADHOC);
-    std::string ssid = AccessPointCellText(a, 0);
-    ::SetDlgItemTextA(m_hWnd, IDC_SSID, ssid.c_str());
+    m_ssidBytes.assign(a.ssid, BoundedTextLength(a.ssid, sizeof(a.ssid)));
+    ShowRecordText(IDC_SSID, a.ssid, sizeof(a.ssid));
     CheckRadio(IDC_ENC_NONE);
+}
+
+LRESULT CIPScanView::OnAccessPointItemChanged(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    // A row selected by the keyboard fills the wireless form as a click
+    // does, so "Submit" never sends the network of a row left behind.
+    const NMLISTVIEW* pInfo = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if (pInfo->iItem >= 0 && (pInfo->uChanged & LVIF_STATE) != 0 && (pInfo->uNewState & LVIS_SELECTED) != 0 &&
+        (pInfo->uOldState & LVIS_SELECTED) == 0)
+        FillAccessPoint(pInfo->iItem);
     return 0;
 }
 
@@ -905,7 +1053,7 @@ LRESULT CIPScanView::OnAccessPointDblClick(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
 {
-    std::string ssid = ControlText(IDC_SSID);
+    std::string ssid = RecordText(IDC_SSID, m_ssidBytes.c_str(), m_ssidBytes.size());
     if (ssid.empty()) {
         ShowMessage("Please insert the ssid!!");
         return 0;
@@ -918,6 +1066,8 @@ LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
         ShowMessage(NO_CAMERA_MESSAGE);
         return 0;
     }
+    if (!FormCameraOnChosenAdapter())
+        return 0;
 
     unsigned char code = WLAN_ENC_NONE;
     for (const EncryptionChoice& choice : ENCRYPTION_CHOICES) {

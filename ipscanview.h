@@ -82,6 +82,10 @@ protected:
     // on the selected adapter; otherwise the user has been told why and
     // nothing may be sent. Tests of the view without a segment stand in.
     virtual bool EnsureReceiving();
+    // Puts a record's text (at most nSize bytes, up to its first zero) into
+    // edit nId as the system code page shows it; "Apply" and "Submit" send
+    // the record's own bytes back while the edit still shows exactly that.
+    void ShowRecordText(int nId, const char* pRecord, size_t nSize);
 
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFindCamera(UINT, WPARAM, LPARAM, BOOL&);
@@ -96,6 +100,7 @@ protected:
     LRESULT OnCameraItemChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnAccessPointDblClick(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnAccessPointClick(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnAccessPointItemChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowCamera(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnApply(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnListsChanged(UINT, WPARAM, LPARAM, BOOL&);
@@ -113,6 +118,9 @@ private:
     void SetAddressColour(COLORREF clr);
     void SetAddressFieldsEnabled(BOOL bEnable);
     int SelectedRow(int nListId) const;
+    // Gives the tab stop of nId's radio group to its checked button (its
+    // first while none is); nothing for an id of no group.
+    void UpdateRadioTabStop(int nId);
     std::string ControlText(int nId) const;
     // Each returns "" when every value is accepted, else the message naming
     // the field and what it accepts.
@@ -122,6 +130,21 @@ private:
     // Fills the settings form from camera row nRow, which it then belongs to.
     void FillForm(int nRow);
     void ForgetFormCamera();
+    // "[i] label", as the adapter box shows row nIndex.
+    std::string AdapterItemText(int nIndex);
+    // True when the form's camera answered on the adapter chosen now (or on
+    // one not known); otherwise the user has been told, naming both
+    // adapters, and nothing may be sent.
+    bool FormCameraOnChosenAdapter();
+    // The text of edit nId, as the camera stores it: the record's own bytes
+    // (pRecord, at most nSize) while the edit shows them unchanged, else the
+    // text as typed, in the system code page.
+    std::string RecordText(int nId, const char* pRecord, size_t nSize) const;
+    static std::wstring ShownText(const char* pRecord, size_t nSize);
+    // The text limit of the camera name and the PPPoE texts, in bytes.
+    std::string CheckTextBytes(const char* pszField, int nId, const std::string& value) const;
+    // Fills the SSID and the wireless radio buttons from access-point row nRow.
+    void FillAccessPoint(int nRow);
     void InsertColumns(int nListId, const char* const* pHeaders, const int* pWidths, int nCount);
 
     void PostChange();
@@ -153,4 +176,7 @@ private:
     bool m_bFormFilled;
     int m_nFormRow;
     CameraRecord m_formCamera;
+    // The SSID's bytes as the access point reported them, when it filled
+    // the SSID edit.
+    std::string m_ssidBytes;
 };

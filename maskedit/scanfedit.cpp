@@ -16,7 +16,7 @@ const DWORD STATIC_TYPE_BITS = 0x0F;
 const DWORD SCANF_STYLE = SS_OWNERDRAW | SS_NOTIFY | WS_TABSTOP;
 }
 
-CScanfEdit::CScanfEdit() : m_pCurrent(0), m_clrText(CLR_INVALID)
+CScanfEdit::CScanfEdit() : m_pCurrent(0), m_clrText(CLR_INVALID), m_bClickFocus(false)
 {
 }
 
@@ -265,6 +265,18 @@ LRESULT CScanfEdit::OnGetDlgCode(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CScanfEdit::OnSetFocus(UINT, WPARAM, LPARAM, BOOL&)
 {
+    // Focus that arrives from the keyboard with no field current (Tab after
+    // a new format) makes the first editable field current, so that what is
+    // typed goes somewhere; focus that a click brings leaves the choice to
+    // the click.
+    if (m_pCurrent == 0 && !m_bClickFocus) {
+        for (int i = 0; i < m_Items.GetSize(); ++i) {
+            if (m_Items[i]->IsEditable()) {
+                m_pCurrent = m_Items[i];
+                break;
+            }
+        }
+    }
     if (m_pCurrent != 0)
         m_pCurrent->OnSetFocus();
     Invalidate(TRUE);
@@ -281,7 +293,9 @@ LRESULT CScanfEdit::OnKillFocus(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CScanfEdit::OnLButtonDown(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
+    m_bClickFocus = true;
     ::SetFocus(m_hWnd);
+    m_bClickFocus = false;
     POINT pt = { (short)LOWORD(lParam), (short)HIWORD(lParam) };
     for (int i = 0; i < m_Items.GetSize(); ++i) {
         RECT rc;

@@ -23,7 +23,9 @@ public:
 
     // Attaches to a static control; its window text is the initial format.
     BOOL SubclassWindow(HWND hWnd);
-    // Rebuilds the fields from pstrFormat; no field is current afterwards.
+    // Rebuilds the fields from pstrFormat; no field is current afterwards,
+    // until the control next gains the focus (the first field) or a click
+    // selects one.
     BOOL SetFormat(const char* pstrFormat);
     // Flag, then one pointer per editable field in format order: int* for
     // d, y, m and w, a buffer of SCANF_TEXT_SIZE bytes for s. With a zero
@@ -55,6 +57,9 @@ protected:
     IScanfItem* m_pCurrent;
     CGrowArray<IScanfItem*> m_Items;
     COLORREF m_clrText;
+    // Set while a click gives the control the focus: the click, not the
+    // focus, chooses the field then.
+    bool m_bClickFocus;
 
 private:
     void Init();

@@ -142,6 +142,7 @@ void ParseDiscoveryReply(int nLength, const unsigned char* pFrame, CameraRecord*
     pRecord->currentStatus = static_cast<unsigned char>(p[OPCODE_OFFSET] >> 4);
     pRecord->interfaceType = 0;
     pRecord->addressMode = 0;
+    pRecord->adapter = -1;
 }
 
 int AccessPointEntryCount(int nLength, const unsigned char* pFrame)

@@ -71,7 +71,7 @@ void CCameraScanner::ParseScanReply(int nLength, const unsigned char* pFrame)
         m_bAccessPointList = 1;
     } else {
         m_bAccessPointList = 0;
-        MergeDiscoveryReply(m_cameras, nLength, pFrame);
+        MergeDiscoveryReply(m_cameras, nLength, pFrame, GetWorkerAdapter());
     }
 }
 

@@ -96,6 +96,10 @@ struct CameraRecord {
     unsigned char currentStatus;
     int32_t interfaceType;
     int32_t addressMode;
+    // Row of the adapter table whose adapter the reply came in on, -1 when
+    // not known. A camera is reached on the adapter it answered on; no frame
+    // carries this.
+    int32_t adapter;
 };
 
 // One access point reported by a camera: byte for byte one entry of the

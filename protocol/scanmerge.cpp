@@ -16,10 +16,12 @@ bool IsAcceptedInPhase(int nPhase, unsigned char opcode)
     }
 }
 
-bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame)
+bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame,
+                         int nAdapter)
 {
     CameraRecord record;
     ParseDiscoveryReply(nLength, pFrame, &record);
+    record.adapter = nAdapter;
     return cameras.AppendIfNew(record, [](const CameraRecord& a, const CameraRecord& b) {
         return std::memcmp(a.mac, b.mac, 6) == 0 && std::memcmp(a.ip, b.ip, 4) == 0;
     });

@@ -14,9 +14,11 @@ enum ScannerPhase { PHASE_IDLE = 0, PHASE_DISCOVERY = 1, PHASE_CONFIG = 2 };
 bool IsAcceptedInPhase(int nPhase, unsigned char opcode);
 
 // Discovery reply: appended unless a record with the same MAC and IP address
-// is already listed (existing records are never updated). Returns whether it
+// is already listed (existing records are never updated), noting nAdapter,
+// the row of the adapter it came in on (-1: not known). Returns whether it
 // appended.
-bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame);
+bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame,
+                         int nAdapter = -1);
 
 // Access-point list: each entry that fits in the received bytes, in frame
 // order, appended unless its MAC address is already listed. Returns how many

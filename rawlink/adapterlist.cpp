@@ -72,8 +72,10 @@ CAdapterList::CAdapterList()
       m_dwThreadId(0),
       m_nStopPending(0),
       m_pListener(nullptr),
+      m_nWorkerAdapter(-1),
       m_hAbandonedThread(nullptr)
 {
+    m_entries.emplace_back();
     EnumerateAdapters();
 }
 
@@ -91,13 +93,9 @@ void CAdapterList::EnumerateAdapters()
     int i = 0;
     HANDLE hAdapter = W32N_GetFirstAdapter(hList);
     while (hAdapter != INVALID_HANDLE_VALUE) {
-        if (i == MAX_ADAPTERS) {
-            // The table is full: the remaining adapters are not listed.
-            KTrace("More Than %d Adapters; The Rest Are Not Listed\n", MAX_ADAPTERS);
-            W32N_ReleaseAdapter(hAdapter);
-            break;
-        }
-        AdapterEntry& entry = m_entries[i];
+        if (static_cast<size_t>(i) == m_entries.size())
+            m_entries.emplace_back();
+        AdapterEntry& entry = m_entries[static_cast<size_t>(i)];
         // A long label is cut: the user still recognises it.
         bool bLabelCut = false;
         bool bNameCut = false;
@@ -125,7 +123,7 @@ AdapterEntry* CAdapterList::GetItem(int nIndex)
 {
     if (nIndex < 0 || nIndex >= m_nCount)
         return nullptr;
-    return &m_entries[nIndex];
+    return &m_entries[static_cast<size_t>(nIndex)];
 }
 
 void CAdapterList::SetSelection(int nIndex)
@@ -177,6 +175,7 @@ BOOL CAdapterList::StartThread()
         return TRUE;
     }
     AnnounceReceiveLoop();
+    m_nWorkerAdapter = m_nSelected;
     m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, &m_dwThreadId);
     if (m_hThread == nullptr)
         m_dwThreadId = 0;
@@ -208,6 +207,11 @@ int CAdapterList::EnsureReceiving(DWORD nMilliseconds, DWORD* pdwError)
     if (pdwError != nullptr)
         *pdwError = dwError;
     return state;
+}
+
+int CAdapterList::GetWorkerAdapter() const
+{
+    return m_nWorkerAdapter.load();
 }
 
 DWORD WINAPI CAdapterList::ThreadProc(LPVOID pParam)

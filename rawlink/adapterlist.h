@@ -1,14 +1,16 @@
-// The machine's network adapters in a fixed table of eight rows, the selected
-// row, and the one worker thread whose body the derived class supplies.
+// The machine's network adapters in a table of one row per adapter the
+// driver lists (however many: the cameras' segment may be on any of them),
+// the selected row, and the one worker thread whose body the derived class
+// supplies.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
 
 class IScanListener;
 
-const int MAX_ADAPTERS = 8;
 const int ADAPTER_STRING_SIZE = 256;
 
 struct AdapterEntry {
@@ -51,6 +53,11 @@ public:
     // up on, RECEIVE_OPEN_FAILED with the reason in *pdwError.
     int EnsureReceiving(DWORD nMilliseconds, DWORD* pdwError);
 
+    // The row whose adapter the last worker was started on: the adapter that
+    // what the worker receives came in on, also while a change of the
+    // selection waits for the worker to be restarted. -1 before any start.
+    int GetWorkerAdapter() const;
+
     static DWORD WINAPI ThreadProc(LPVOID pParam);
 
 protected:
@@ -58,13 +65,17 @@ protected:
     // its last step.
     virtual void Run();
 
-    AdapterEntry m_entries[MAX_ADAPTERS];
+    // One row per listed adapter, and always at least one (empty) row, so
+    // that row 0 exists also when there is no adapter. Rows never move once
+    // made: their strings may be used for the object's whole life.
+    std::deque<AdapterEntry> m_entries;
     LONG m_nCount;
     LONG m_nSelected;
     HANDLE m_hThread;
     DWORD m_dwThreadId;
     std::atomic<LONG> m_nStopPending;
     std::atomic<IScanListener*> m_pListener;
+    std::atomic<LONG> m_nWorkerAdapter;
 
 private:
     void EnumerateAdapters();

@@ -22,6 +22,9 @@ protected:
     void ShowMessage(const char* pszText) override { m_messages.push_back(pszText); }
     void OpenWebPage(const char* pszAddress) override { m_pages.push_back(pszAddress); }
     bool EnsureReceiving() override { return m_bAssumeReceiving || CIPScanView::EnsureReceiving(); }
+
+public:
+    using CIPScanView::ShowRecordText;
 };
 
 class CFinderHarness {

@@ -5,10 +5,12 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,6 +47,7 @@ struct STATE {
     FAKE_CONFIG config;
     FAKE_LOG log;
     std::set<HANDLE> open;
+    std::map<HANDLE, std::string> devices;  // the device name each open handle was opened with
     int nNextAdapter = 0;
     std::deque<POSTED> posted;
     std::deque<DELIVERY> waiting;
@@ -264,7 +267,6 @@ DWORD W32N_API W32N_GetAdapterDeviceName(HANDLE hAdapterInfo, LPSTR pszBuffer, D
 HANDLE W32N_API W32N_OpenAdapter(LPCSTR pszDeviceName)
 {
     STATE& s = State();
-    (void)pszDeviceName;
     if (s.config.hOpenEntered != nullptr)
         SetEvent(s.config.hOpenEntered);
     if (s.config.hOpenGate != nullptr)
@@ -276,6 +278,9 @@ HANDLE W32N_API W32N_OpenAdapter(LPCSTR pszDeviceName)
     HANDLE h = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     CGuard guard(&s.lock);
     s.open.insert(h);
+    std::string device = pszDeviceName != nullptr ? pszDeviceName : "";
+    s.devices[h] = device;
+    std::snprintf(s.log.szLastOpened, sizeof(s.log.szLastOpened), "%s", device.c_str());
     ++s.log.nOpens;
     return h;
 }
@@ -287,6 +292,7 @@ void W32N_API W32N_CloseAdapter(HANDLE hAdapter)
         CGuard guard(&s.lock);
         if (s.open.erase(hAdapter) == 0)
             return;
+        s.devices.erase(hAdapter);
         ++s.log.nCloses;
     }
     CloseHandle(hAdapter);
@@ -399,6 +405,7 @@ BOOL W32N_API W32N_PacketSend(HANDLE hAdapter, UCHAR* pFrame, DWORD dwLength, DW
         DWORD n = dwLength < sizeof(s.log.lastSent) ? dwLength : sizeof(s.log.lastSent);
         std::memcpy(s.log.lastSent, pFrame, n);
         s.log.dwLastSentLength = dwLength;
+        std::snprintf(s.log.szLastSentDevice, sizeof(s.log.szLastSentDevice), "%s", s.devices[hAdapter].c_str());
     }
     switch (s.config.sendMode) {
     case FAKE_SEND_IMMEDIATE:

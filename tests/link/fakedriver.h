@@ -70,6 +70,8 @@ struct FAKE_LOG {
     LONG nFilters;
     UCHAR lastSent[2048];
     DWORD dwLastSentLength;
+    char szLastOpened[FAKE_MAX_TEXT];      // device name of the last open
+    char szLastSentDevice[FAKE_MAX_TEXT];  // device name the last frame went out on
 };
 
 // The double's state; tests write the configuration before use.

@@ -156,18 +156,47 @@ TEST_F(AdapterList, SelectionStaysInsideTheTable)
     EXPECT_EQ(list.GetSelection(), 2);
 }
 
-TEST_F(AdapterList, MoreThanEightAdaptersFillEightRows)
+// A machine with VPN, virtual-machine and other adapters lists many; the
+// cameras' segment may be on any of them, so every one gets a row.
+TEST_F(AdapterList, EveryAdapterGetsARowHoweverMany)
 {
-    SetAdapters(11);
+    for (int nAdapters : {8, 9, 10, FAKE_MAX_ADAPTERS}) {
+        g_fake.Reset();
+        SetAdapters(nAdapters);
+        CTestList list;
+        ASSERT_EQ(list.GetCount(), nAdapters);
+        for (int i = 0; i < nAdapters; ++i) {
+            EXPECT_EQ(std::string(list.GetItem(i)->pszDisplayName), "Adapter " + std::to_string(i)) << nAdapters;
+            EXPECT_STREQ(list.GetItem(i)->pszDeviceName, g_fake.Config()->szDeviceName[i]) << nAdapters;
+        }
+        EXPECT_EQ(list.GetItem(nAdapters), nullptr);
+        list.SetSelection(nAdapters - 1);
+        EXPECT_EQ(list.GetSelection(), nAdapters - 1) << "the last adapter can be chosen";
+        EXPECT_EQ(list.GetSelectedItem(), list.GetItem(nAdapters - 1));
+        list.SetSelection(nAdapters);
+        EXPECT_EQ(list.GetSelection(), nAdapters - 1);
+        // Every adapter handle taken was given back, and the enumeration closed.
+        EXPECT_EQ(g_fake.Log()->nAdapterReleases, g_fake.Log()->nAdapterHandles);
+        EXPECT_EQ(g_fake.Log()->nAdapterHandles, nAdapters);
+        EXPECT_EQ(g_fake.Log()->nListCloses, 1);
+    }
+}
+
+TEST_F(AdapterList, TheWorkerAdapterIsTheRowItWasStartedOn)
+{
+    SetAdapters(10);
     CTestList list;
-    ASSERT_EQ(list.GetCount(), MAX_ADAPTERS);
-    for (int i = 0; i < MAX_ADAPTERS; ++i)
-        EXPECT_EQ(std::string(list.GetItem(i)->pszDisplayName), "Adapter " + std::to_string(i));
-    EXPECT_EQ(list.GetItem(MAX_ADAPTERS), nullptr);
-    EXPECT_EQ(CountTrace("More Than 8 Adapters; The Rest Are Not Listed\n"), 1);
-    // Every adapter handle taken was given back, and the enumeration closed.
-    EXPECT_EQ(g_fake.Log()->nAdapterReleases, g_fake.Log()->nAdapterHandles);
-    EXPECT_EQ(g_fake.Log()->nListCloses, 1);
+    EXPECT_EQ(list.GetWorkerAdapter(), -1) << "no worker yet";
+    list.SetSelection(9);
+    list.StartThread();
+    EXPECT_EQ(list.GetWorkerAdapter(), 9);
+    // A new choice is not the worker's until the worker is started again.
+    list.SetSelection(3);
+    EXPECT_EQ(list.GetWorkerAdapter(), 9);
+    list.StopThread();
+    list.StartThread();
+    EXPECT_EQ(list.GetWorkerAdapter(), 3);
+    list.StopThread();
 }
 
 TEST_F(AdapterList, LongLabelsAreCutAndLongDeviceNamesLeftEmpty)

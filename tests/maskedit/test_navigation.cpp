@@ -80,11 +80,15 @@ TEST_F(CDialogTest, ClickOutsideEveryFieldOnlyTakesTheFocus)
     EXPECT_EQ(m_edit.GetCurrentIndex(), 0);
 }
 
+// A new format while the control keeps the focus leaves no field current:
+// keys wait for a field to be chosen, and Tab still moves on.
 TEST_F(CDialogTest, AfterSetFormatOnlyTabWorksUntilAFieldIsClicked)
 {
     Attach(IP_FORMAT);
-    m_edit.SetValues(1, 1, 2, 3, 4);
     ::SetFocus(m_edit);
+    m_edit.SetFormat(IP_FORMAT);
+    m_edit.SetValues(1, 1, 2, 3, 4);
+    ASSERT_EQ(::GetFocus(), (HWND)m_edit);
     SendKey(m_edit, VK_RIGHT);
     SendKey(m_edit, VK_LEFT);
     SendChars(m_edit, "9");
@@ -94,6 +98,69 @@ TEST_F(CDialogTest, AfterSetFormatOnlyTabWorksUntilAFieldIsClicked)
     SendKey(m_edit, VK_TAB);
     Pump();
     EXPECT_EQ(::GetFocus(), Item(IDC_AFTER));
+}
+
+// The focus arriving from the keyboard (Tab, Shift+Tab, or the dialog
+// moving it) makes the first field current, so typing edits it at once.
+TEST_F(CDialogTest, FocusFromTheKeyboardMakesTheFirstFieldCurrent)
+{
+    struct Case {
+        const char* pszHow;
+        int nFrom;          // control that has the focus before
+        WPARAM bPrevious;   // WM_NEXTDLGCTL's direction
+    } cases[] = {
+        {"Tab from the control before", IDC_BEFORE, 0},
+        {"Shift+Tab from the control after", IDC_AFTER, 1},
+    };
+    for (const Case& c : cases) {
+        if (m_edit.m_hWnd == 0)
+            Attach(IP_FORMAT);
+        m_edit.SetFormat(IP_FORMAT);
+        m_edit.SetValues(1, 192, 168, 7, 10);
+        ::SetFocus(Item(c.nFrom));
+        Pump();
+        ASSERT_EQ(m_edit.GetCurrentIndex(), -1) << c.pszHow;
+        ::SendMessageA(m_hDlg, WM_NEXTDLGCTL, c.bPrevious, 0);
+        Pump();
+        ASSERT_EQ(::GetFocus(), (HWND)m_edit) << c.pszHow;
+        EXPECT_EQ(m_edit.GetCurrentIndex(), 0) << c.pszHow;
+        SendChars(m_edit, "172");
+        EXPECT_EQ(Value(0), 172) << c.pszHow;
+        EXPECT_EQ(Value(1), 168) << c.pszHow;
+        SendKey(m_edit, VK_RIGHT);
+        EXPECT_EQ(m_edit.GetCurrentIndex(), 2) << c.pszHow;
+        SendChars(m_edit, "16");
+        EXPECT_EQ(Value(1), 16) << c.pszHow;
+    }
+}
+
+// A click still chooses the field it hits, also when it brings the focus.
+TEST_F(CDialogTest, AClickThatBringsTheFocusSelectsTheFieldItHits)
+{
+    Attach(IP_FORMAT);
+    m_edit.SetValues(1, 1, 2, 3, 4);
+    ::SetFocus(Item(IDC_BEFORE));
+    Pump();
+    ClickItem(m_edit, 4);
+    EXPECT_EQ(::GetFocus(), (HWND)m_edit);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 4);
+    SendChars(m_edit, "9");
+    EXPECT_EQ(Value(2), 9);
+    EXPECT_EQ(Value(0), 1);
+}
+
+// No editable field: the focus stays where it came, nothing is current.
+TEST_F(CDialogTest, FocusOnAControlWithoutFieldsStays)
+{
+    Attach("no fields here");
+    ::SetFocus(Item(IDC_BEFORE));
+    Pump();
+    ::SendMessageA(m_hDlg, WM_NEXTDLGCTL, 0, 0);
+    Pump();
+    EXPECT_EQ(::GetFocus(), (HWND)m_edit);
+    EXPECT_EQ(m_edit.GetCurrentIndex(), -1);
+    SendChars(m_edit, "5");
+    EXPECT_EQ(m_edit.GetCurrentIndex(), -1);
 }
 
 TEST_F(CDialogTest, ShiftTabGoesToThePreviousControl)

@@ -60,6 +60,33 @@ TEST(ScanFilter, PhasesAndOpcodes)
     }
 }
 
+// Each camera notes the adapter row it answered on; a reply without one
+// (-1) is kept as not known. A camera heard again on another adapter stays
+// the camera it was: the record is not rewritten.
+TEST(ScanMerge, ACameraNotesTheAdapterItAnsweredOn)
+{
+    CRecordList<CameraRecord> cameras;
+    const struct {
+        unsigned char macLast;
+        int nAdapter;
+        bool bAppended;
+    } cases[] = {{1, 0, true}, {2, 9, true}, {3, -1, true}, {1, 4, false}, {4, 11, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MergeDiscoveryReply(cameras, 155, Reply(0x12, c.macLast, 5).data(), c.nAdapter), c.bAppended)
+            << int(c.macLast);
+    const int expected[] = {0, 9, -1, 11};
+    ASSERT_EQ(cameras.GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        CameraRecord r;
+        ASSERT_TRUE(cameras.GetAt(i, &r));
+        EXPECT_EQ(r.adapter, expected[i]) << i;
+    }
+    CameraRecord parsed;
+    std::vector<unsigned char> frame = Reply(0x12, 7, 5);
+    ParseDiscoveryReply(155, frame.data(), &parsed);
+    EXPECT_EQ(parsed.adapter, -1) << "a parsed reply alone names no adapter";
+}
+
 TEST(ScanMerge, CamerasAreKeyedByMacAndIp)
 {
     CRecordList<CameraRecord> cameras;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -312,6 +313,115 @@ TEST(FinderWire, AnAdapterThatCannotBeOpenedIsNamed)
     SimSegment segment;
     ASSERT_TRUE(WaitForDump(0, &segment));
     h.View().m_messages.clear();
+    SelectTestAdapter(h);
+    FindOnce(h, static_cast<int>(ExpectedDiscovery(segment).size()));
+}
+
+// Find on the test's adapter, then choose the second segment's adapter, where
+// cameras of the same MAC and IP addresses answer: "Apply" and "Submit" for
+// the camera found first send nothing on either segment and name both
+// adapters; back on its own adapter the camera gets what was typed.
+TEST(FinderWire, AnAdapterChangeBeforeApplySendsNothing)
+{
+    SimSegment before, otherBefore;
+    ASSERT_TRUE(WaitForDump(0, &before));
+    ASSERT_TRUE(WaitForDump(0, &otherBefore, 20000, "KESTROVA_TEST_OTHER_DUMP"));
+    CFinderHarness h;
+    SelectTestAdapter(h);
+    int nHeard = h.View().m_scanner.GetSelection();
+    FindOnce(h, static_cast<int>(ExpectedDiscovery(before).size()));
+    int nOther = FindAdapterNamed(h.View().m_scanner, TestEnv("KESTROVA_TEST_OTHER_IFACE"));
+    ASSERT_GE(nOther, 0) << "no adapter for " << TestEnv("KESTROVA_TEST_OTHER_IFACE");
+
+    // A wireless camera, with an access point taken for "Submit".
+    int nRow = -1;
+    for (int i = 0; i < h.Rows(IDC_CAMERA_LIST) && nRow < 0; ++i)
+        if (h.Cell(IDC_CAMERA_LIST, i, 4) == "YES")
+            nRow = i;
+    ASSERT_GE(nRow, 0);
+    h.ClickCamera(nRow);
+    CameraRecord shown;
+    ASSERT_TRUE(h.View().m_scanner.m_cameras.GetAt(nRow, &shown));
+    h.Click(IDC_SCAN_AP);
+    ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) > 0; }, 30000));
+    h.ClickAccessPoint(0);
+    h.SetText(IDC_CAMERA_NAME, "Set on the wrong segment");
+
+    HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
+    ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nOther), 0);
+    ::SendMessageA(h.View().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(hCombo));
+    ASSERT_EQ(h.View().m_scanner.GetSelection(), nOther);
+    char szHeard[300], szOther[300];
+    std::snprintf(szHeard, sizeof(szHeard), "\"[%d] %s\"", nHeard, h.View().m_scanner.GetItem(nHeard)->pszDisplayName);
+    std::snprintf(szOther, sizeof(szOther), "\"[%d] %s\"", nOther, h.View().m_scanner.GetItem(nOther)->pszDisplayName);
+    h.View().m_messages.clear();
+    h.Click(IDC_APPLY);
+    h.Click(IDC_SUBMIT);
+    ASSERT_EQ(h.View().m_messages.size(), 2u);
+    for (const std::string& message : h.View().m_messages) {
+        EXPECT_NE(message.find(szHeard), std::string::npos) << message;
+        EXPECT_NE(message.find(szOther), std::string::npos) << message;
+        EXPECT_NE(message.find("nothing was sent"), std::string::npos) << message;
+    }
+    std::printf("The message after an adapter change:\n%s\n", h.View().m_messages[0].c_str());
+
+    // Back on the camera's own adapter "Apply" reaches it, and only it.
+    HWND hView = h.View().m_hWnd;
+    ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nHeard), 0);
+    ::SendMessageA(hView, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE), reinterpret_cast<LPARAM>(hCombo));
+    h.SetText(IDC_CAMERA_NAME, "Set on its own segment");
+    h.Click(IDC_APPLY);
+    SimSegment after, otherAfter;
+    ASSERT_TRUE(WaitForDump(before.nSets + 1, &after));
+    EXPECT_EQ(after.nSets, before.nSets + 1);
+    size_t k = 0;
+    while (k < after.cameras.size() && std::memcmp(after.cameras[k].record.mac, shown.mac, 6) != 0)
+        ++k;
+    ASSERT_LT(k, after.cameras.size());
+    EXPECT_STREQ(after.cameras[k].record.cameraName, "Set on its own segment");
+    // The second segment's cameras never heard a set request, the refused
+    // ones included.
+    ASSERT_TRUE(WaitForDump(0, &otherAfter, 20000, "KESTROVA_TEST_OTHER_DUMP"));
+    EXPECT_EQ(otherAfter.nSets, otherBefore.nSets);
+    ASSERT_EQ(otherAfter.cameras.size(), otherBefore.cameras.size());
+    for (size_t i = 0; i < otherAfter.cameras.size(); ++i)
+        EXPECT_STREQ(otherAfter.cameras[i].record.cameraName, otherBefore.cameras[i].record.cameraName);
+}
+
+// The machine's adapters beyond the eighth are listed and can be chosen: the
+// test's side has more than twelve (its segments, one that is down, eight
+// more), and the cameras are found on their segment whatever its row.
+TEST(FinderWire, EveryAdapterOfTheMachineIsInTheBox)
+{
+    CFinderHarness h;
+    CAdapterList& adapters = h.View().m_scanner;
+    std::vector<std::string> ifaces = {TestEnv("KESTROVA_TEST_IFACE"), TestEnv("KESTROVA_TEST_DOWN_IFACE"),
+                                       TestEnv("KESTROVA_TEST_OTHER_IFACE")};
+    std::string extra = TestEnv("KESTROVA_TEST_EXTRA_IFACES");
+    for (size_t at = 0; (at = extra.find_first_not_of(' ', at)) != std::string::npos;) {
+        size_t end = extra.find(' ', at);
+        ifaces.push_back(extra.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    ASSERT_GE(ifaces.size(), 11u);
+    std::printf("%d adapters listed\n", adapters.GetCount());
+    ASSERT_GT(adapters.GetCount(), 10);
+    HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
+    EXPECT_EQ(::SendMessageA(hCombo, CB_GETCOUNT, 0, 0), adapters.GetCount());
+    for (const std::string& iface : ifaces)
+        EXPECT_GE(FindAdapterNamed(adapters, iface), 0) << iface << " is not in the box";
+
+    // The last row can be chosen, and the worker receives there.
+    int nLast = adapters.GetCount() - 1;
+    ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nLast), 0);
+    ::SendMessageA(h.View().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(hCombo));
+    EXPECT_EQ(adapters.GetSelection(), nLast);
+    EXPECT_EQ(adapters.GetWorkerAdapter(), nLast);
+
+    SimSegment segment;
+    ASSERT_TRUE(WaitForDump(0, &segment));
     SelectTestAdapter(h);
     FindOnce(h, static_cast<int>(ExpectedDiscovery(segment).size()));
 }

@@ -147,9 +147,9 @@ bool ReadSimSegment(const std::string& path, SimSegment* pSegment)
     return true;
 }
 
-bool WaitForDump(int nSets, SimSegment* pSegment, unsigned dwTimeoutMs)
+bool WaitForDump(int nSets, SimSegment* pSegment, unsigned dwTimeoutMs, const char* pszDumpEnv)
 {
-    std::string path = TestEnv("KESTROVA_TEST_DUMP");
+    std::string path = TestEnv(pszDumpEnv);
     DWORD dwStart = ::GetTickCount();
     for (;;) {
         if (ReadSimSegment(path, pSegment) && pSegment->nSets >= nSets)

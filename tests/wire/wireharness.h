@@ -29,8 +29,10 @@ std::string TestEnv(const char* pszName);
 // Reads a camera file or a dump; false when it cannot be read.
 bool ReadSimSegment(const std::string& path, SimSegment* pSegment);
 // Waits until the simulator's dump reports at least nSets applied set
-// requests, and reads it.
-bool WaitForDump(int nSets, SimSegment* pSegment, unsigned dwTimeoutMs = 20000);
+// requests, and reads it; pszDumpEnv names the variable holding the dump's
+// path (the second segment's simulator has one of its own).
+bool WaitForDump(int nSets, SimSegment* pSegment, unsigned dwTimeoutMs = 20000,
+                 const char* pszDumpEnv = "KESTROVA_TEST_DUMP");
 
 // The cameras a discovery lists, in order: every camera, then the second
 // address of each camera that has one.
