@@ -99,7 +99,9 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
                      "name servers A[,B[,C]]: the camera's become exactly these (without --dns it keeps its own)");
     CLI::Option* pStatic = pSet->add_flag("--static", set.bStatic, "manual addressing");
     CLI::Option* pDhcp = pSet->add_flag("--dhcp", set.bDhcp, "DHCP");
-    CLI::Option* pPppoe = pSet->add_flag("--pppoe", set.bPppoe, "PPPoE: needs a user name (--pppoe-user or the camera's own) and the password (file, environment or prompt)");
+    CLI::Option* pPppoe = pSet->add_flag("--pppoe", set.bPppoe,
+                                         "PPPoE: needs a user name (--pppoe-user or the camera's own) and the "
+                                         "password (file, environment or prompt)");
     pStatic->excludes(pDhcp)->excludes(pPppoe);
     pDhcp->excludes(pPppoe);
     pSet->add_option("--pppoe-user", set.pppoeUser, "PPPoE user name");

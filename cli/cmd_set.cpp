@@ -359,7 +359,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
 {
     CommandContext context(env);
     size_t nDash = options.range.find('-');
-    unsigned char first[4], last[4], mask[4], gateway[4];
+    unsigned char first[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0}, mask[4] = {0, 0, 0, 0}, gateway[4] = {0, 0, 0, 0};
     std::string error;
     if (nDash == std::string::npos) {
         context.Error("--range must be FIRST-LAST, such as 192.168.1.100-192.168.1.160");
