@@ -121,6 +121,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     pAssign->add_option("--range", assign.range, "FIRST-LAST, such as 192.168.1.100-192.168.1.160")->required();
     pAssign->add_option("--mask", assign.mask, "net mask for every camera")->required();
     pAssign->add_option("--gateway", assign.gateway, "gateway for every camera")->required();
+    pAssign->add_option("--dns", assign.dns,
+                        "name servers A[,B[,C]] for every camera (without --dns each keeps its own)");
     pAssign->add_option("--only", assign.only, "only these cameras (MAC addresses, comma-separated; each once)")->delimiter(',');
     pAssign->add_flag("--apply", assign.bApply, "send the plan (without it, the plan is printed and nothing sent)");
     ReportOption(pAssign, &assign.report);

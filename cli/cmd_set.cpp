@@ -376,6 +376,9 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     request.gateway = AddressValue(gateway);
     if (error.empty())
         error = CheckAssignRequest(request);
+    NetworkChange servers;
+    if (error.empty() && !options.dns.empty())
+        error = TakeNameServers(options.dns, &servers);
     std::vector<uint64_t> onlyKeys;
     if (error.empty() && !UniqueMacs(options.only, &onlyKeys, &error))
         error = "--only: " + error;
@@ -448,6 +451,10 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         std::memcpy(job.change.mask, mask, 4);
         std::memcpy(job.change.gateway, gateway, 4);
         job.change.addressMode = ADDRESS_MANUAL;
+        for (int i = 0; i < 3; ++i) {
+            job.change.hasDns[i] = servers.hasDns[i];
+            std::memcpy(job.change.dns[i], servers.dns[i], 4);
+        }
     }
     MatchJobs(cameras, &jobs);
     if (!options.bApply) {
