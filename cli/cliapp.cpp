@@ -101,7 +101,9 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
                      "name servers A[,B[,C]]: the camera's become exactly these (without --dns it keeps its own)");
     CLI::Option* pStatic = pSet->add_flag("--static", set.bStatic, "manual addressing");
     CLI::Option* pDhcp = pSet->add_flag("--dhcp", set.bDhcp, "DHCP");
-    CLI::Option* pPppoe = pSet->add_flag("--pppoe", set.bPppoe, "PPPoE: needs a user name (--pppoe-user or the camera's own) and the password (file, environment or prompt)");
+    CLI::Option* pPppoe = pSet->add_flag("--pppoe", set.bPppoe,
+                                         "PPPoE: needs a user name (--pppoe-user or the camera's own) and the "
+                                         "password (file, environment or prompt)");
     pStatic->excludes(pDhcp)->excludes(pPppoe);
     pDhcp->excludes(pPppoe);
     pSet->add_option("--pppoe-user", set.pppoeUser, "PPPoE user name");
@@ -121,6 +123,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     pAssign->add_option("--range", assign.range, "FIRST-LAST, such as 192.168.1.100-192.168.1.160")->required();
     pAssign->add_option("--mask", assign.mask, "net mask for every camera")->required();
     pAssign->add_option("--gateway", assign.gateway, "gateway for every camera")->required();
+    pAssign->add_option("--dns", assign.dns,
+                        "name servers A[,B[,C]] for every camera (without --dns each keeps its own)");
     pAssign->add_option("--only", assign.only, "only these cameras (MAC addresses, comma-separated; each once)")->delimiter(',');
     pAssign->add_flag("--apply", assign.bApply, "send the plan (without it, the plan is printed and nothing sent)");
     ReportOption(pAssign, &assign.report);

@@ -360,7 +360,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
 {
     CommandContext context(env);
     size_t nDash = options.range.find('-');
-    unsigned char first[4], last[4], mask[4], gateway[4];
+    unsigned char first[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0}, mask[4] = {0, 0, 0, 0}, gateway[4] = {0, 0, 0, 0};
     std::string error;
     if (nDash == std::string::npos) {
         context.Error("--range must be FIRST-LAST, such as 192.168.1.100-192.168.1.160");
@@ -377,6 +377,9 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     request.gateway = AddressValue(gateway);
     if (error.empty())
         error = CheckAssignRequest(request);
+    NetworkChange servers;
+    if (error.empty() && !options.dns.empty())
+        error = TakeNameServers(options.dns, &servers);
     std::vector<uint64_t> onlyKeys;
     if (error.empty() && !UniqueMacs(options.only, &onlyKeys, &error))
         error = "--only: " + error;
@@ -449,6 +452,10 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         std::memcpy(job.change.mask, mask, 4);
         std::memcpy(job.change.gateway, gateway, 4);
         job.change.addressMode = ADDRESS_MANUAL;
+        for (int i = 0; i < 3; ++i) {
+            job.change.hasDns[i] = servers.hasDns[i];
+            std::memcpy(job.change.dns[i], servers.dns[i], 4);
+        }
     }
     MatchJobs(cameras, &jobs);
     if (!options.bApply) {

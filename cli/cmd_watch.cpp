@@ -4,6 +4,7 @@
 #include "watchtracker.h"
 
 #include <ctime>
+#include <sstream>
 
 namespace {
 
@@ -33,8 +34,9 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
     }
     // Sooner than an interval every camera would go offline between two rounds.
     if (options.offlineAfterS > 0 && options.offlineAfterS < options.intervalS) {
-        context.Error("--offline-after must be at least the interval (" + std::to_string(options.intervalS) +
-                      " s); nothing was sent");
+        std::ostringstream interval;
+        interval << options.intervalS;
+        context.Error("--offline-after must be at least the interval (" + interval.str() + " s); nothing was sent");
         return EXIT_USAGE;
     }
     int status = context.Open(options.adapter, true);

@@ -29,7 +29,7 @@ struct SetOptions {
 
 struct AssignOptions {
     std::string adapter;
-    std::string range, mask, gateway;
+    std::string range, mask, gateway, dns;
     std::vector<std::string> only;
     std::string report;
     bool bApply = false;

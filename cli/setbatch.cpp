@@ -87,6 +87,7 @@ struct Pending {
     SetJob* pJob = nullptr;
     Clock::time_point sentAt;
     bool bHeard = false;
+    int nLastRound = 0;  // the round of discovery it last answered
     Clock::time_point lastHeard;
     std::time_t lastHeardUtc = 0;
     std::string lastReport;  // the fields that differed then
@@ -100,10 +101,12 @@ std::string LastHeardText(const Pending& p)
 
 // Asks again until every camera reports its request's values, the time is
 // up, the link fails or the stop request comes; then gives every pending job
-// its outcome. A camera counts as still answering when it was heard within
-// the last two rounds; one that answered with its old values and then fell
-// silent (a restart that outlasts the wait) is "no answer", with when it
-// was last heard and what it said.
+// its outcome. A camera counts as still answering when it answered one of
+// the last two rounds (the last may be cut short by the deadline, and a
+// reply may come in the round after its request); counted in rounds, not in
+// time, so a busy machine does not turn one into the other. One that
+// answered with its old values and then fell silent (a restart that outlasts
+// the wait) is "no answer", with when it was last heard and what it said.
 BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTimeoutMs, int nRoundMs,
                 CProgress& progress)
 {
@@ -112,6 +115,7 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
         byMac.emplace(CameraMacKey(p.pJob->mac), &p);
     size_t nTotal = byMac.size();
     size_t nVerified = 0;
+    int nRound = 0;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
     auto onReply = [&](const CameraRecord& reply) {
         auto it = byMac.find(CameraMacKey(reply.mac));
@@ -126,6 +130,7 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
             ++nVerified;
         } else {
             p.bHeard = true;
+            p.nLastRound = nRound;
             p.lastHeard = Clock::now();
             p.lastHeardUtc = std::time(nullptr);
             p.lastReport.clear();
@@ -146,6 +151,7 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
             end = BATCH_LINK_FAILED;
             break;
         }
+        ++nRound;
         Clock::time_point roundEnd = Clock::now() + std::chrono::milliseconds(nRoundMs);
         if (!session.Collect(roundEnd < deadline ? roundEnd : deadline, onReply)) {
             end = BATCH_LINK_FAILED;
@@ -154,7 +160,6 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
     }
     if (end == BATCH_DONE && !byMac.empty() && session.Stopped())
         end = BATCH_STOPPED;
-    Clock::time_point finished = Clock::now();
     for (auto& entry : byMac) {
         Pending& p = *entry.second;
         SetJob& job = *p.pJob;
@@ -164,7 +169,7 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
         } else if (end == BATCH_STOPPED) {
             job.outcome = SET_NOT_YET;
             job.detail = p.bHeard ? LastHeardText(p) : std::string();
-        } else if (p.bHeard && finished - p.lastHeard <= std::chrono::milliseconds(2 * nRoundMs)) {
+        } else if (p.bHeard && p.nLastRound >= nRound - 1) {
             job.outcome = SET_NOT_APPLIED;
             job.detail = p.lastReport;
         } else {

@@ -239,6 +239,23 @@ if [ "$mode" = native ]; then
     done
 fi
 
+# The adapter taken down while a set is being verified: the link's failure
+# is named with the adapter and the system's reason, and the camera's
+# outcome is unknown, never "no answer". (Natively: Wine's own adapter list
+# would not follow the interface.)
+if [ "$mode" = native ]; then
+    start_sim --restart-ms 600000
+    ( sleep 2; ip -n "kh-$id" link set "kv0-$id" down ) &
+    down_job=$!
+    cli set "$m1" --name "Link down" --timeout 30
+    wait "$down_job"
+    ip -n "kh-$id" link set "kv0-$id" up
+    expect_rc 1 "set with the adapter down"
+    expect_out "$(upper "$m1")  .*  unknown: the link failed" "set with the adapter down"
+    expect_err "the link failed: kv0-$id: cannot " "set with the adapter down"
+    if grep -q "no answer" "$work/out"; then seg_fail "set with the adapter down: \"no answer\""; fi
+fi
+
 # watch | head -n 2 with two cameras and a long interval: once head has its
 # lines and leaves, watch ends at once rather than at its next write.
 if [ "$mode" = native ]; then

@@ -348,6 +348,32 @@ TEST(Assign, TheReproducedSiteGetsNeitherNetworkGatewayNorTheInstallersAddress)
     const char* const expected[] = {"192.168.10.3", "192.168.10.4", "192.168.10.5"};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(lines[i], FormatMacColons(ordered[i]->mac) + "  " + expected[i] + "  verified");
+    // Each camera kept its own name servers.
+    for (size_t i = 0; i < cameras.cameras.size(); ++i) {
+        const CameraRecord& after = segment.Simulator().GetSegment().cameras[i].record;
+        EXPECT_EQ(std::memcmp(after.dns1, cameras.cameras[i].record.dns1, 4), 0);
+        EXPECT_EQ(std::memcmp(after.dns3, cameras.cameras[i].record.dns3, 4), 0);
+    }
+}
+
+TEST(Assign, DnsGivesEveryCameraTheSameNameServers)
+{
+    SimSegment cameras = TestSegment(3);
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    ASSERT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway", "10.9.0.1",
+                       "--dns", "10.9.0.53,10.9.1.53,10.9.2.53", "--apply", "--timeout", "20", "--wait", "200"}),
+              0)
+        << run.err.str();
+    for (const SimCamera& camera : segment.Simulator().GetSegment().cameras) {
+        EXPECT_EQ(FormatIPv4(camera.record.dns1), "10.9.0.53");
+        EXPECT_EQ(FormatIPv4(camera.record.dns2), "10.9.1.53");
+        EXPECT_EQ(FormatIPv4(camera.record.dns3), "10.9.2.53");
+    }
+    EXPECT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway", "10.9.0.1",
+                       "--dns", "224.0.0.251", "--apply", "--wait", "200"}),
+              2);
+    EXPECT_NE(run.err.str().find("Name Server: 224.0.0.251 is a multicast address"), std::string::npos);
 }
 
 struct AssignRefusal {
