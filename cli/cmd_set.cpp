@@ -203,8 +203,8 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
 
     uint32_t firstValue = AddressValue(first), lastValue = AddressValue(last);
     if (!context.adapter.hasIpv4) {
-        context.err << "warning: " << SafeText(context.adapter.name) << " has no IPv4 address; the range cannot be checked "
-                    << "against its subnet\n";
+        context.err << "warning: " << SafeText(context.adapter.name)
+                    << " has no IPv4 address; the range cannot be checked against its subnet\n";
     } else {
         uint32_t own = AddressValue(context.adapter.ipv4), ownMask = AddressValue(context.adapter.ipv4Mask);
         if ((firstValue & ownMask) != (own & ownMask) || (lastValue & ownMask) != (own & ownMask))
