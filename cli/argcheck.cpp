@@ -48,7 +48,8 @@ void ReplaceWord(std::string* pText, const std::string& value, const std::string
 // letters, digits and dashes, no value. Anything else may be a secret.
 bool IsOptionName(const std::string& arg)
 {
-    if (arg.size() < 3 || arg.size() > 40 || arg.compare(0, 2, "--") != 0 || !std::islower(static_cast<unsigned char>(arg[2])))
+    if (arg.size() < 3 || arg.size() > 40 || arg.compare(0, 2, "--") != 0 ||
+        !std::islower(static_cast<unsigned char>(arg[2])))
         return false;
     for (char c : arg) {
         if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '-')

@@ -396,8 +396,8 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
 
     request.ownAddresses = OwnAddresses(context);
     if (!context.adapter.hasIpv4) {
-        context.err << "warning: " << SafeText(context.adapter.name) << " has no IPv4 address; the range cannot be checked "
-                    << "against its subnet\n";
+        context.err << "warning: " << SafeText(context.adapter.name)
+                    << " has no IPv4 address; the range cannot be checked against its subnet\n";
     } else {
         uint32_t own = AddressValue(context.adapter.ipv4), ownMask = AddressValue(context.adapter.ipv4Mask);
         if ((request.first & ownMask) != (own & ownMask) || (request.last & ownMask) != (own & ownMask))

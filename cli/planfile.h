@@ -29,8 +29,9 @@ struct PlanError {
 // that names the columns (any order, mac required); otherwise the columns
 // come in the order above. Blank lines and lines starting with '#' are
 // skipped. A quoted cell may span lines. A cell that CSV output guarded
-// against spreadsheet formulas ("'=...") is read without that apostrophe. Every bad cell gives one error; the lines come back only when
-// there are none.
+// against spreadsheet formulas ("'=...") is read without that apostrophe.
+// Every bad cell gives one error; the lines come back only when there are
+// none.
 bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors);
 
 // "plan.csv, line 4, column 2 (ip): IP Address: ..."

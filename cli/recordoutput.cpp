@@ -129,28 +129,41 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
     }
     // A table is read on a terminal: every cell escaped, so that one row is
     // one line and no cell can act on the terminal.
-    std::vector<std::vector<std::string>> safeRows;
-    safeRows.reserve(table.rows.size() + 1);
-    safeRows.push_back(table.header);
-    for (const auto& row : table.rows) {
-        std::vector<std::string> safe;
-        safe.reserve(nColumns);
-        for (size_t c = 0; c < nColumns; ++c)
-            safe.push_back(SafeText(row[c]));
-        safeRows.push_back(std::move(safe));
-    }
+    // Most cells need no escape: only the others are copied.
+    std::vector<std::string> escaped;
+    std::vector<const std::string*> shown;
+    std::vector<size_t> cellWidths;
+    shown.reserve((table.rows.size() + 1) * nColumns);
+    cellWidths.reserve(shown.capacity());
     std::vector<size_t> widths(nColumns, 0);
-    for (size_t c = 0; c < nColumns; ++c) {
-        for (const auto& row : safeRows)
-            widths[c] = std::max(widths[c], TextWidth(row[c]));
-    }
-    for (const auto& cells : safeRows) {
+    std::vector<size_t> escapedAt;
+    auto take = [&](const std::vector<std::string>& cells) {
         for (size_t c = 0; c < nColumns; ++c) {
-            text += cells[c];
-            if (c + 1 < nColumns)
-                text.append(widths[c] - TextWidth(cells[c]) + 2, ' ');
+            std::string safe = SafeText(cells[c]);
+            if (safe.size() == cells[c].size()) {  // escaping only ever lengthens
+                shown.push_back(&cells[c]);
+            } else {
+                escapedAt.push_back(shown.size());
+                shown.push_back(nullptr);
+                escaped.push_back(std::move(safe));
+            }
+            const std::string& cell = shown.back() != nullptr ? cells[c] : escaped.back();
+            cellWidths.push_back(TextWidth(cell));
+            widths[c] = std::max(widths[c], cellWidths.back());
         }
-        text += '\n';
+    };
+    take(table.header);
+    for (const auto& row : table.rows)
+        take(row);
+    for (size_t i = 0; i < escapedAt.size(); ++i)  // stable now that escaped is complete
+        shown[escapedAt[i]] = &escaped[i];
+    for (size_t i = 0; i < shown.size(); ++i) {
+        size_t c = i % nColumns;
+        text += *shown[i];
+        if (c + 1 < nColumns)
+            text.append(widths[c] - cellWidths[i] + 2, ' ');
+        else
+            text += '\n';
     }
     out << text;
 }

@@ -66,10 +66,23 @@ bool IsInvisibleControl(uint32_t code)
            code == 0x2029 || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
+// True when every byte is printable ASCII: the common case, taken as is.
+bool IsPlainAscii(const std::string& text)
+{
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string SafeTextClipped(const std::string& text, size_t nMaxChars)
 {
+    if (text.size() <= nMaxChars && IsPlainAscii(text))
+        return text;
     std::string out;
     out.reserve(text.size() < nMaxChars ? text.size() + 8 : nMaxChars + 8);
     size_t nChars = 0;
@@ -112,8 +125,16 @@ std::string SafeText(const std::string& text)
     return SafeTextClipped(text, std::string::npos);
 }
 
-std::string InertJson(const std::string& json)
+std::string InertJson(std::string json)
 {
+    // Every character below starts with one of these bytes; most JSON has none.
+    bool bAny = false;
+    for (char c : json) {
+        unsigned char u = static_cast<unsigned char>(c);
+        bAny = bAny || u == 0x7F || u == 0xC2 || u == 0xE2;
+    }
+    if (!bAny)
+        return json;
     std::string out;
     out.reserve(json.size());
     for (size_t i = 0; i < json.size();) {

@@ -27,7 +27,7 @@ std::string SafeTextClipped(const std::string& text, size_t nMaxChars);
 // leave raw but a terminal obeys (DEL, the C1 controls, the separators and
 // direction marks above) written as \u escapes. They occur only inside
 // strings, which keep their exact value.
-std::string InertJson(const std::string& json);
+std::string InertJson(std::string json);
 
 // Characters of a valid UTF-8 text (what a column takes on a terminal).
 size_t TextWidth(const std::string& text);
