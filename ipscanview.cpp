@@ -175,6 +175,7 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         T::Command(IDC_SHOW_CAMERA, BN_CLICKED, &CIPScanView::OnShowCamera),
         T::Command(IDC_APPLY, BN_CLICKED, &CIPScanView::OnApply),
         T::Message(WM_LISTS_CHANGED, &CIPScanView::OnListsChanged),
+        T::Message(WM_TIMER, &CIPScanView::OnListRetryTimer),
         T::Notify(IDC_CAMERA_LIST, LVN_DELETEALLITEMS, &CIPScanView::OnDeleteAllRows),
         T::Notify(IDC_CAMERA_LIST, LVN_GETDISPINFOA, &CIPScanView::OnCameraCellText),
         T::Notify(IDC_CAMERA_LIST, LVN_GETDISPINFOW, &CIPScanView::OnCameraCellText),
@@ -257,6 +258,7 @@ LRESULT CIPScanView::OnFindCamera(UINT, WPARAM, LPARAM, BOOL&)
     EnableWireless(FALSE);
     CListView(GetDlgItem(IDC_CAMERA_LIST)).DeleteAllItems();
     m_nCameraRows = 0;
+    m_shownCameras.clear();
     m_scanner.ClearCameras();
     ForgetFormCamera();
     m_scanner.SetListener(this);
@@ -483,9 +485,10 @@ void CIPScanView::ForgetFormCamera()
 
 void CIPScanView::FillForm(int nRow)
 {
-    CameraRecord r;
-    if (!m_scanner.m_cameras.GetAt(nRow, &r))
+    // The record the row shows: a click never waits for the worker.
+    if (nRow < 0 || static_cast<size_t>(nRow) >= m_shownCameras.size())
         return;
+    CameraRecord r = m_shownCameras[static_cast<size_t>(nRow)];
     // The form now belongs to this camera: "Apply" and "Submit" go to it and
     // to no other, whatever the list's selection does meanwhile.
     m_formCamera = r;
@@ -563,6 +566,17 @@ void CIPScanView::PostChange()
         m_bChangePosted = false;
 }
 
+LRESULT CIPScanView::OnListRetryTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
+{
+    if (wParam != LIST_RETRY_TIMER) {
+        bHandled = FALSE;
+        return 0;
+    }
+    ::KillTimer(m_hWnd, LIST_RETRY_TIMER);
+    PostChange();
+    return 0;
+}
+
 LRESULT CIPScanView::OnListsChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
     // The posted flag stays set while the pass runs, so the worker's news
@@ -573,40 +587,58 @@ LRESULT CIPScanView::OnListsChanged(UINT, WPARAM, LPARAM, BOOL&)
     ::QueryPerformanceFrequency(&frequency);
     LONGLONG nDeadline = now.QuadPart + frequency.QuadPart * LIST_PASS_BUDGET_MS / 1000;
 
-    FlushFrameLog();
-    if (m_bCamerasChanged.exchange(false) && !UpdateCameraList(nDeadline))
+    // What the worker holds at this moment waits for a pass a little later
+    // (a timer), rather than the window waiting for the worker or passes
+    // following one another without pause.
+    bool bDeferred = !FlushFrameLog();
+    if (m_bCamerasChanged.exchange(false) && !UpdateCameraList(nDeadline)) {
         m_bCamerasChanged = true;
+        bDeferred = true;
+    }
     if (m_bAccessPointsChanged.exchange(false) && !UpdateAccessPointList(nDeadline))
         m_bAccessPointsChanged = true;
     if (m_bConfirmSetReply.exchange(false))
         ShowMessage("Set Access Point OK!!");
 
     m_bChangePosted = false;
-    bool bLogPending;
+    bool bLogPending = true;
     {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        bLogPending = !m_pendingLog.empty();
+        std::unique_lock<std::mutex> lock(m_logMutex, std::try_to_lock);
+        if (lock.owns_lock())
+            bLogPending = !m_pendingLog.empty();
     }
-    if (m_bCamerasChanged || m_bAccessPointsChanged || bLogPending)
+    if (bDeferred)
+        ::SetTimer(m_hWnd, LIST_RETRY_TIMER, LIST_RETRY_MS, nullptr);
+    else if (m_bCamerasChanged || m_bAccessPointsChanged || bLogPending)
         PostChange();
     return 0;
 }
 
-void CIPScanView::FlushFrameLog()
+bool CIPScanView::FlushFrameLog()
 {
     std::deque<std::string> lines;
     {
-        std::lock_guard<std::mutex> lock(m_logMutex);
+        // The worker may be adding a line: then a later pass takes them.
+        std::unique_lock<std::mutex> lock(m_logMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
         lines.swap(m_pendingLog);
     }
     if (lines.empty())
-        return;
+        return true;
     for (const std::string& line : lines) {
         m_logLines.push_back(line);
         if (m_logLines.size() > static_cast<size_t>(FRAME_LOG_LIMIT))
             m_logLines.pop_front();
     }
     CListBox log(GetDlgItem(IDC_FRAME_LOG));
+    // The box is hidden: without redrawing it also skips its scroll bar on
+    // every line, which is most of what a line costs.
+    log.SendMessage(WM_SETREDRAW, FALSE);
+    struct CRedrawAgain {
+        CListBox& box;
+        ~CRedrawAgain() { box.SendMessage(WM_SETREDRAW, TRUE); }
+    } redrawAgain{log};
     int nExcess = log.GetCount() + static_cast<int>(lines.size()) - FRAME_LOG_LIMIT;
     if (nExcess > FRAME_LOG_REFILL_THRESHOLD) {
         // Taking the oldest line out costs several times what adding one
@@ -614,12 +646,13 @@ void CIPScanView::FlushFrameLog()
         log.ResetContent();
         for (const std::string& line : m_logLines)
             log.AddString(line.c_str());
-        return;
+        return true;
     }
     for (const std::string& line : lines)
         log.AddString(line.c_str());
     for (int i = 0; i < nExcess; ++i)
         log.DeleteString(0);
+    return true;
 }
 
 namespace {
@@ -671,17 +704,24 @@ bool CIPScanView::UpdateCameraList(LONGLONG)
     // shows (OnCameraCellText), so new cameras only raise its row count, and
     // thousands of them cost one message instead of thousands of inserts.
     // Only new rows below are drawn; the selection and the scroll position
-    // stay where they were.
+    // stay where they were. The rows' records are copied once, when they
+    // come; the window never waits for the worker, which may be appending
+    // (then a later pass takes them).
+    int nRecords = m_scanner.m_cameras.TryCopyFrom(m_shownCameras.size(), &m_shownCameras);
+    if (nRecords < 0)
+        return false;
     HWND hList = GetDlgItem(IDC_CAMERA_LIST);
-    int nRecords = m_scanner.m_cameras.GetCount();
-    if (nRecords < m_nCameraRows) {
+    if (nRecords < static_cast<int>(m_shownCameras.size())) {
+        // Emptied behind the list's back: start over.
+        m_shownCameras.clear();
         ::SendMessageA(hList, LVM_DELETEALLITEMS, 0, 0);
         m_nCameraRows = 0;
+        return false;
     }
-    if (nRecords > m_nCameraRows) {
-        m_nCameraRows = nRecords;
-        ::SendMessageA(hList, LVM_SETITEMCOUNT, static_cast<WPARAM>(nRecords),
-                       LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    int nRows = static_cast<int>(m_shownCameras.size());
+    if (nRows > m_nCameraRows) {
+        m_nCameraRows = nRows;
+        ::SendMessageA(hList, LVM_SETITEMCOUNT, static_cast<WPARAM>(nRows), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     }
     return true;
 }
@@ -690,12 +730,12 @@ namespace {
 
 // The text of camera row nRow, column nColumn: the cell that the row's
 // record gives; empty beyond the rows shown.
-std::string CameraRowText(const CRecordList<CameraRecord>& cameras, int nRows, int nRow, int nColumn)
+std::string CameraRowText(const std::vector<CameraRecord>& cameras, int nRows, int nRow, int nColumn)
 {
-    CameraRecord r;
-    if (nRow < 0 || nRow >= nRows || nColumn < 0 || nColumn >= CAMERA_COLUMNS || !cameras.GetAt(nRow, &r))
+    if (nRow < 0 || nRow >= nRows || static_cast<size_t>(nRow) >= cameras.size() || nColumn < 0 ||
+        nColumn >= CAMERA_COLUMNS)
         return std::string();
-    return CameraCellText(r, nColumn);
+    return CameraCellText(cameras[static_cast<size_t>(nRow)], nColumn);
 }
 
 }  // namespace
@@ -710,7 +750,7 @@ LRESULT CIPScanView::OnCameraCellText(UINT, WPARAM, LPARAM lParam, BOOL&)
         LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
         if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0)
             return 0;
-        std::string text = CameraRowText(m_scanner.m_cameras, m_nCameraRows, item.iItem, item.iSubItem);
+        std::string text = CameraRowText(m_shownCameras, m_nCameraRows, item.iItem, item.iSubItem);
         std::vector<wchar_t> wide(text.size() + 1, L'\0');
         int nWide = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), wide.data(),
                                           static_cast<int>(wide.size()));
@@ -722,7 +762,7 @@ LRESULT CIPScanView::OnCameraCellText(UINT, WPARAM, LPARAM lParam, BOOL&)
     LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(lParam)->item;
     if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0)
         return 0;
-    std::string text = CameraRowText(m_scanner.m_cameras, m_nCameraRows, item.iItem, item.iSubItem);
+    std::string text = CameraRowText(m_shownCameras, m_nCameraRows, item.iItem, item.iSubItem);
     size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
     std::memcpy(item.pszText, text.c_str(), n);
     item.pszText[n] = '\0';
@@ -765,7 +805,7 @@ LRESULT CIPScanView::OnFindCameraRow(UINT, WPARAM, LPARAM lParam, BOOL&)
     int nSteps = bWrap ? m_nCameraRows : m_nCameraRows - nStart;
     for (int k = 0; k < nSteps; ++k) {
         int nRow = (nStart + k) % m_nCameraRows;
-        std::string cell = CameraRowText(m_scanner.m_cameras, m_nCameraRows, nRow, 0);
+        std::string cell = CameraRowText(m_shownCameras, m_nCameraRows, nRow, 0);
         if (cell.size() < wanted.size() || (!bPartial && cell.size() != wanted.size()))
             continue;
         if (::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, cell.c_str(), static_cast<int>(wanted.size()),

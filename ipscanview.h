@@ -19,6 +19,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Sent to the view's direct child that holds the keyboard focus, with the
 // loop's message record, so the child can take a key before the dialog
@@ -40,6 +41,10 @@ const int FRAME_LOG_REFILL_THRESHOLD = 250;
 // the rest follows in later passes, behind whatever else came in, so that a
 // burst of thousands of cameras never holds the window still for long.
 const int LIST_PASS_BUDGET_MS = 25;
+// A pass that found the worker holding a list or the frame log tries again
+// after this long, by this timer.
+const UINT_PTR LIST_RETRY_TIMER = 1;
+const UINT LIST_RETRY_MS = 5;
 
 // What a request that could not leave the machine tells the user, besides
 // the adapter and the system's reason.
@@ -104,6 +109,7 @@ protected:
     LRESULT OnShowCamera(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnApply(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnListsChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnListRetryTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnIgnoredCommand(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDeleteAllRows(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCameraCellText(UINT, WPARAM, LPARAM, BOOL&);
@@ -152,7 +158,8 @@ private:
     // the list shows every record.
     bool UpdateCameraList(LONGLONG nDeadline);
     bool UpdateAccessPointList(LONGLONG nDeadline);
-    void FlushFrameLog();
+    // False when the worker held the queue: nothing was taken.
+    bool FlushFrameLog();
 
     // Set by the worker, taken by the user-interface thread.
     std::atomic<bool> m_bCamerasChanged;
@@ -165,6 +172,9 @@ private:
 
     // Camera and access-point rows on screen; rows i < count show record i.
     int m_nCameraRows;
+    // Copies of the records the camera rows show, in record order (user-
+    // interface thread); the list's cells are read from them.
+    std::vector<CameraRecord> m_shownCameras;
     int m_nAccessPointRows;
 
     // One-shot confirmation of a wireless change; nothing arms it.

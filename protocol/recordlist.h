@@ -4,7 +4,10 @@
 // ever sees a record while it is being written or a list being emptied.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 template <typename T>
@@ -24,6 +27,19 @@ public:
             return false;
         *pItem = m_items[static_cast<size_t>(i)];
         return true;
+    }
+
+    // For a reader that must never wait for a writer: unless another thread
+    // holds the list at this moment (then -1, nothing copied), appends the
+    // elements from nFirst on to *pItems and returns the element count.
+    int TryCopyFrom(size_t nFirst, std::vector<T>* pItems) const
+    {
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return -1;
+        if (nFirst < m_items.size())
+            pItems->insert(pItems->end(), m_items.begin() + static_cast<std::ptrdiff_t>(nFirst), m_items.end());
+        return static_cast<int>(m_items.size());
     }
 
     // Copies the whole list in one step, so a reader sees one consistent state.
@@ -47,6 +63,19 @@ public:
         return true;
     }
 
+    // Appends unless an element with the same key was appended before (since
+    // the last Clear); the look-up costs the same however long the list is,
+    // so a burst of thousands of replies is merged in linear time. A list is
+    // filled either by key or by AppendIfNew, never by both.
+    bool AppendIfNewKey(const T& item, const std::string& key)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_keys.insert(key).second)
+            return false;
+        m_items.push_back(item);
+        return true;
+    }
+
     void Append(const T& item)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -57,9 +86,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<T>().swap(m_items);
+        std::unordered_set<std::string>().swap(m_keys);
     }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<T> m_items;
+    std::unordered_set<std::string> m_keys;
 };

@@ -3,6 +3,7 @@
 #include "cameraframes.h"
 
 #include <cstring>
+#include <string>
 
 bool IsAcceptedInPhase(int nPhase, unsigned char opcode)
 {
@@ -22,9 +23,10 @@ bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const 
     CameraRecord record;
     ParseDiscoveryReply(nLength, pFrame, &record);
     record.adapter = nAdapter;
-    return cameras.AppendIfNew(record, [](const CameraRecord& a, const CameraRecord& b) {
-        return std::memcmp(a.mac, b.mac, 6) == 0 && std::memcmp(a.ip, b.ip, 4) == 0;
-    });
+    // One record per MAC and IP address: the ten bytes are the key.
+    std::string key(reinterpret_cast<const char*>(record.mac), sizeof(record.mac));
+    key.append(reinterpret_cast<const char*>(record.ip), sizeof(record.ip));
+    return cameras.AppendIfNewKey(record, key);
 }
 
 int MergeAccessPointList(CRecordList<AccessPointRecord>& accessPoints, int nLength, const unsigned char* pFrame)

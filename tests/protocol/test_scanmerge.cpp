@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -147,4 +149,93 @@ TEST(ScanMerge, ClearEmptiesTheList)
     cameras.Clear();
     EXPECT_EQ(cameras.GetCount(), 0);
     EXPECT_TRUE(MergeDiscoveryReply(cameras, 155, a.data()));
+}
+
+// A burst of thousands: every camera once per address, in the order the
+// replies came, each repeat and each other address told apart by all ten
+// bytes of MAC and IP address.
+TEST(ScanMerge, ThousandsOfRepliesKeepOrderAndDropOnlyRepeats)
+{
+    const int N = 10000;
+    CRecordList<CameraRecord> cameras;
+    auto numbered = [](int i, unsigned char ipLast) {
+        std::vector<unsigned char> f = Reply(0x12, static_cast<unsigned char>(i & 0xFF), ipLast);
+        f[10] = static_cast<unsigned char>(i >> 8);
+        return f;
+    };
+    for (int i = 0; i < N; ++i) {
+        std::vector<unsigned char> f = numbered(i, 1);
+        EXPECT_TRUE(MergeDiscoveryReply(cameras, 155, f.data())) << i;
+        if (i % 3 == 0) {
+            std::vector<unsigned char> earlier = numbered(i / 2, 1);
+            EXPECT_FALSE(MergeDiscoveryReply(cameras, 155, earlier.data())) << "repeat of " << i / 2;
+        }
+    }
+    std::vector<unsigned char> moved = numbered(5, 2);
+    EXPECT_TRUE(MergeDiscoveryReply(cameras, 155, moved.data())) << "same MAC, other IP";
+    // Bytes beyond the key change nothing: a repeat with another name is a repeat.
+    std::vector<unsigned char> renamed = numbered(7, 1);
+    renamed[57] = 'X';
+    EXPECT_FALSE(MergeDiscoveryReply(cameras, 155, renamed.data()));
+    ASSERT_EQ(cameras.GetCount(), N + 1);
+    for (int i = 0; i < N; ++i) {
+        CameraRecord r;
+        ASSERT_TRUE(cameras.GetAt(i, &r));
+        ASSERT_EQ(r.mac[5], static_cast<unsigned char>(i & 0xFF));
+        ASSERT_EQ(r.mac[4], static_cast<unsigned char>(i >> 8));
+        ASSERT_EQ(r.cameraName[0], '\0');
+    }
+    cameras.Clear();
+    std::vector<unsigned char> first = numbered(0, 1);
+    EXPECT_TRUE(MergeDiscoveryReply(cameras, 155, first.data())) << "a cleared list knows no repeats";
+}
+
+// A reader that must not wait takes what is there, or nothing while the
+// list is held.
+TEST(ScanMerge, TryCopyFromTakesTheNewElements)
+{
+    CRecordList<CameraRecord> cameras;
+    std::vector<CameraRecord> shown;
+    EXPECT_EQ(cameras.TryCopyFrom(0, &shown), 0);
+    for (int i = 0; i < 5; ++i) {
+        std::vector<unsigned char> f = Reply(0x12, static_cast<unsigned char>(i), 1);
+        MergeDiscoveryReply(cameras, 155, f.data());
+    }
+    EXPECT_EQ(cameras.TryCopyFrom(0, &shown), 5);
+    ASSERT_EQ(shown.size(), 5u);
+    std::vector<unsigned char> f = Reply(0x12, 9, 1);
+    MergeDiscoveryReply(cameras, 155, f.data());
+    EXPECT_EQ(cameras.TryCopyFrom(shown.size(), &shown), 6);
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[5].mac[5], 9);
+    EXPECT_EQ(cameras.TryCopyFrom(shown.size(), &shown), 6);
+    EXPECT_EQ(shown.size(), 6u) << "nothing new, nothing copied";
+}
+
+TEST(ScanMerge, TryCopyFromDoesNotWaitForAWriter)
+{
+    CRecordList<CameraRecord> cameras;
+    std::vector<unsigned char> f = Reply(0x12, 1, 1);
+    MergeDiscoveryReply(cameras, 155, f.data());
+    CameraRecord other;
+    std::memset(&other, 0, sizeof(other));
+    std::promise<void> inside;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // A writer that holds the list (its comparison waits) while the reader tries.
+    std::thread writer([&] {
+        cameras.AppendIfNew(other, [&](const CameraRecord&, const CameraRecord&) {
+            inside.set_value();
+            released.wait();
+            return true;
+        });
+    });
+    inside.get_future().wait();
+    std::vector<CameraRecord> shown;
+    EXPECT_EQ(cameras.TryCopyFrom(0, &shown), -1);
+    EXPECT_TRUE(shown.empty());
+    release.set_value();
+    writer.join();
+    EXPECT_EQ(cameras.TryCopyFrom(0, &shown), 1);
+    EXPECT_EQ(shown.size(), 1u);
 }

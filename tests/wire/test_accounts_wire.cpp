@@ -65,14 +65,6 @@ std::vector<size_t> PppoeCameras(const SimSegment& segment)
     return found;
 }
 
-size_t IndexOf(const SimSegment& segment, const unsigned char* pMac)
-{
-    for (size_t k = 0; k < segment.cameras.size(); ++k)
-        if (std::memcmp(segment.cameras[k].record.mac, pMac, 6) == 0)
-            return k;
-    return segment.cameras.size();
-}
-
 }  // namespace
 
 // Renaming a PPPoE camera sends its own account back: the camera can still
