@@ -217,7 +217,8 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
                 if (pFound == pEnd) {
                     order.push_back(-1);
                     PlanError error{nLine, static_cast<int>(c + 1), cells[c],
-                                    "unknown column; the columns are mac, ip, mask, gateway, mode, name, port, dns1, dns2, dns3, pppoe_user"};
+                                    "unknown column; the columns are mac, ip, mask, gateway, mode, name, port, "
+                                    "dns1, dns2, dns3, pppoe_user"};
                     pErrors->push_back(error);
                 } else if (std::find(order.begin(), order.end(), int(pFound - PLAN_COLUMNS)) != order.end()) {
                     order.push_back(-1);

@@ -3,6 +3,8 @@
 // hold addresses, and what a plan may not give twice.
 #include "addressplan.h"
 #include "fakesegment.h"
+#include "planfile.h"
+#include "recordtexts.h"
 
 #include <gtest/gtest.h>
 
@@ -232,5 +234,55 @@ TEST(AddressPlan, APlanGivingOneAddressTwiceNamesBothLinesAndHeldAddressesNameTh
               std::string::npos)
         << taken[0].reason;
 }
+
+TEST(PlanColumns, NameServersAndThePppoeUserAreRead)
+{
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    ASSERT_TRUE(ReadPlan("mac,mode,pppoe_user,dns1,dns3\n"
+                         "02:4b:00:00:00:01,pppoe,dialer,10.0.0.53,0.0.0.0\n"
+                         "02:4b:00:00:00:02,,,,\n",
+                         &lines, &errors))
+        << (errors.empty() ? "" : FormatPlanError("p", errors[0]));
+    ASSERT_EQ(lines.size(), 2u);
+    const NetworkChange& c = lines[0].change;
+    EXPECT_TRUE(c.hasUser);
+    EXPECT_EQ(c.user, "dialer");
+    EXPECT_TRUE(c.hasDns[0] && !c.hasDns[1] && c.hasDns[2]);
+    EXPECT_EQ(FormatIPv4(c.dns[0]), "10.0.0.53");
+    EXPECT_EQ(FormatIPv4(c.dns[2]), "0.0.0.0");  // clears that slot
+    EXPECT_FALSE(lines[1].change.hasUser || lines[1].change.hasDns[0]);
+}
+
+struct CellCase {
+    const char* pszText;
+    int nColumn;
+    const char* pszReason;
+};
+
+class UnusableCells : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(UnusableCells, AreRefusedByThePlanReader)
+{
+    const CellCase& c = GetParam();
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    EXPECT_FALSE(ReadPlan(std::string("mac,ip,mask,gateway,dns1\n") + c.pszText + "\n", &lines, &errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].nLine, 2);
+    EXPECT_EQ(errors[0].nColumn, c.nColumn);
+    EXPECT_NE(errors[0].reason.find(c.pszReason), std::string::npos) << errors[0].reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressPlan, UnusableCells,
+    ::testing::Values(CellCase{"02:4b:00:00:00:01,0.0.0.0,,,", 2, "is no address"},
+                      CellCase{"02:4b:00:00:00:01,255.255.255.255,,,", 2, "broadcast"},
+                      CellCase{"02:4b:00:00:00:01,127.0.0.1,,,", 2, "loopback"},
+                      CellCase{"02:4b:00:00:00:01,224.0.0.1,,,", 2, "multicast"},
+                      CellCase{"02:4b:00:00:00:01,,0.0.0.0,,", 3, "(/0)"},
+                      CellCase{"02:4b:00:00:00:01,,255.255.255.255,,", 3, "(/32)"},
+                      CellCase{"02:4b:00:00:00:01,,,239.1.1.1,", 4, "multicast"},
+                      CellCase{"02:4b:00:00:00:01,,,,127.0.0.53", 5, "loopback"}));
 
 }  // namespace
