@@ -5,6 +5,8 @@
 #include "safetext.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 void CommandContext::Error(const std::string& message) const
@@ -79,9 +81,16 @@ bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvN
 {
     pError->clear();
     if (!file.empty()) {
+        errno = 0;
         std::ifstream in(file, std::ios::binary);
         if (!in || !std::getline(in, *pSecret)) {
-            *pError = file + ": cannot read the secret";
+            // The name is not repeated: a secret typed where its file
+            // belongs would be printed otherwise.
+            const char* pszOption =
+                std::strcmp(pszEnvName, "KESTROVA_WIFI_KEY") == 0 ? "--key-file" : "--pppoe-password-file";
+            *pError = std::string(pszOption) + ": the file cannot be read" +
+                      (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string()) +
+                      "; its name is not repeated here, in case a secret was typed in its place";
             return false;
         }
         if (!pSecret->empty() && pSecret->back() == '\r')

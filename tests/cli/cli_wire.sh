@@ -169,6 +169,21 @@ expect_rc 0 "wifi-set"
 expect_out "acknowledged" wifi-set
 camera_line "$m6" | grep -q "ssid=Yard key=$key " || seg_fail "wifi-set: the camera did not get the key"
 cat "$work/out" "$work/err" >>"$work/all"
+# Typed on the command line they are refused, named by where they belong, and
+# never repeated (the check below reads these outputs too); nothing is sent.
+before=$(sets_received)
+cli wifi-set "$m6" --ssid Yard --enc wpa-aes --key "$key"
+expect_rc 2 "wifi-set --key"
+expect_err "KESTROVA_WIFI_KEY" "wifi-set --key"
+cat "$work/out" "$work/err" >>"$work/all"
+cli set "$m6" --pppoe --pppoe-password="$password"
+expect_rc 2 "set --pppoe-password"
+expect_err "KESTROVA_PPPOE_PASSWORD" "set --pppoe-password"
+cat "$work/out" "$work/err" >>"$work/all"
+cli wifi-set "$m6" --ssid Yard --enc wpa-aes "$key"
+expect_rc 2 "wifi-set with the key left over"
+cat "$work/out" "$work/err" >>"$work/all"
+[ "$(sets_received)" = "$before" ] || seg_fail "a refused secret sent a set request"
 if grep -q -e "$password" -e "$key" "$work/all"; then seg_fail "a secret appeared in the output or the trace"; fi
 # Under Wine the trace went to standard error: the check above saw it.
 if [ "$mode" = wine ]; then
