@@ -1,7 +1,7 @@
 // The finder view against the simulated cameras: a camera's PPPoE account
 // stays with that camera, and a set that cannot leave the machine is said
-// and puts nothing on the wire. Linked last: the link test takes the test's
-// side of the segment down for a moment.
+// and puts nothing on the wire. The link test takes the test's side of the
+// segment down for a moment and brings it back up, whatever its outcome.
 #include "finderharness.h"
 #include "recordtexts.h"
 #include "wireharness.h"
