@@ -1,4 +1,5 @@
 #include "plaincapture.h"
+#include "systemdll.h"
 
 #include <windows.h>
 
@@ -58,7 +59,8 @@ struct CPlainCapture::Api {
     }
     bool Load()
     {
-        hModule = ::LoadLibraryA("wpcap.dll");
+        // From the system only, as the driver library takes it.
+        hModule = LoadSystemLibrary("wpcap.dll");
         return hModule != nullptr && Get(&findalldevs, "pcap_findalldevs") &&
                Get(&freealldevs, "pcap_freealldevs") && Get(&create, "pcap_create") &&
                Get(&set_snaplen, "pcap_set_snaplen") && Get(&set_promisc, "pcap_set_promisc") &&

@@ -104,7 +104,7 @@ struct PostedRead {
 
 class CDriverLink : public ILink {
 public:
-    CDriverLink(const AdapterInfo& adapter) : m_name(adapter.name), m_device(adapter.device)
+    explicit CDriverLink(const AdapterInfo& adapter) : m_name(adapter.name), m_device(adapter.device)
     {
         if (adapter.hasMac)
             std::memcpy(m_mac, adapter.mac, sizeof(m_mac));
