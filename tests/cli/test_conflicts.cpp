@@ -1,0 +1,320 @@
+// Address conflicts: the probe that asks who answers for an address, and the
+// commands that skip or refuse an address another device holds.
+#include "arpframes.h"
+#include "arpprobe.h"
+#include "cameraframes.h"
+#include "fakesegment.h"
+#include "recordtexts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const unsigned char PRINTER[6] = {0x00, 0x80, 0x77, 0x10, 0x20, 0x30};
+const unsigned char LAPTOP[6] = {0x3c, 0x22, 0xfb, 0x01, 0x02, 0x03};
+
+uint32_t A(unsigned a, unsigned b, unsigned c, unsigned d)
+{
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+uint64_t Key(const unsigned char* pMac)
+{
+    uint64_t key = 0;
+    for (int i = 0; i < 6; ++i)
+        key = (key << 8) | pMac[i];
+    return key;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+int SetsSent(const CFakeSegment& segment)
+{
+    int n = 0;
+    for (const auto& frame : segment.Sent())
+        n += frame.size() > OPCODE_OFFSET && IsProtocolFrame(static_cast<int>(frame.size()), frame.data()) && IsSetNetworkOpcode(frame[OPCODE_OFFSET]);
+    return n;
+}
+
+ArpProbeSettings Quick()
+{
+    ArpProbeSettings settings;
+    settings.nGapMs = 10;
+    settings.nLastWaitMs = 20;
+    return settings;
+}
+
+// The frames: what the probe carries, and what the reader refuses.
+TEST(ArpFrames, AProbeCarriesTheAdaptersMacAndNoSenderAddress)
+{
+    std::vector<unsigned char> frame = BuildArpProbe(FAKE_ADAPTER_MAC, A(10, 9, 0, 50));
+    ASSERT_EQ(frame.size(), 60u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(frame[i], 0xFF);
+    ArpMessage message;
+    ASSERT_TRUE(ParseArp(static_cast<int>(frame.size()), frame.data(), &message));
+    EXPECT_EQ(message.op, 1);
+    EXPECT_EQ(std::memcmp(message.senderMac, FAKE_ADAPTER_MAC, 6), 0);
+    EXPECT_EQ(message.senderIp, 0u);
+    EXPECT_EQ(message.targetIp, A(10, 9, 0, 50));
+    const unsigned char zero[6] = {0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(message.targetMac, zero, 6), 0);
+}
+
+struct BadArpCase {
+    const char* pszWhat;
+    int nOffset;  // byte changed, -1: frame cut to 41 bytes
+    unsigned char value;
+};
+
+class BadArpFrames : public ::testing::TestWithParam<BadArpCase> {};
+
+TEST_P(BadArpFrames, AreNotRead)
+{
+    std::vector<unsigned char> frame = BuildArpReply(PRINTER, A(10, 9, 0, 50), FAKE_ADAPTER_MAC, 0);
+    if (GetParam().nOffset < 0)
+        frame.resize(41);
+    else
+        frame[GetParam().nOffset] = GetParam().value;
+    ArpMessage message;
+    EXPECT_FALSE(ParseArp(static_cast<int>(frame.size()), frame.data(), &message)) << GetParam().pszWhat;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arp, BadArpFrames,
+                         ::testing::Values(BadArpCase{"cut short", -1, 0}, BadArpCase{"not ARP", 13, 0x00},
+                                           BadArpCase{"not Ethernet", 15, 0x06}, BadArpCase{"not IPv4", 16, 0x86},
+                                           BadArpCase{"hardware length 8", 18, 8},
+                                           BadArpCase{"protocol length 16", 19, 16},
+                                           BadArpCase{"operation 3", 21, 3}),
+                         [](const ::testing::TestParamInfo<BadArpCase>& info) { return CaseName(info.param.pszWhat); });
+
+// The probe over the fake segment.
+TEST(ArpProbe, ProbesEveryAddressInEachRoundAndNamesOnlyThoseThatAnswer)
+{
+    CFakeSegment segment(TestSegment(2), SimBehaviour());
+    segment.AddArpHost("10.9.0.57", PRINTER);
+    segment.AddArpHost("10.9.0.130", LAPTOP);
+    segment.AddArpHost("10.9.1.7", LAPTOP);  // not probed: never named
+    std::vector<uint32_t> addresses;
+    for (unsigned i = 10; i < 210; ++i)
+        addresses.push_back(A(10, 9, 0, i));
+    std::unique_ptr<ILink> link = segment.OpenLink();
+    ArpHolders holders;
+    ASSERT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, addresses, Quick(), nullptr, &holders), ARP_PROBE_DONE);
+    ASSERT_EQ(holders.size(), 2u);
+    EXPECT_EQ(holders[A(10, 9, 0, 57)], std::vector<uint64_t>{Key(PRINTER)});
+    EXPECT_EQ(holders[A(10, 9, 0, 130)], std::vector<uint64_t>{Key(LAPTOP)});
+    // Three rounds, each over every address in order before the next begins.
+    ASSERT_EQ(segment.SentArp(), 600);
+    ASSERT_EQ(segment.Sent().size(), 600u);
+    for (size_t i = 0; i < 600; ++i) {
+        ArpMessage message;
+        const auto& frame = segment.Sent()[i];
+        ASSERT_TRUE(ParseArp(static_cast<int>(frame.size()), frame.data(), &message));
+        EXPECT_EQ(message.targetIp, addresses[i % 200]);
+        EXPECT_EQ(message.senderIp, 0u);
+    }
+}
+
+TEST(ArpProbe, TwoDevicesOnOneAddressAreBothNamedAndTheCameraItselfCanBeLeftOut)
+{
+    CFakeSegment segment(TestSegment(1), SimBehaviour());
+    segment.AddArpHost("10.9.0.20", LAPTOP);
+    segment.AddArpHost("10.9.0.20", PRINTER);
+    std::unique_ptr<ILink> link = segment.OpenLink();
+    ArpHolders holders;
+    ASSERT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20)}, Quick(), nullptr, &holders), ARP_PROBE_DONE);
+    std::vector<uint64_t> both = {Key(PRINTER), Key(LAPTOP)};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(holders[A(10, 9, 0, 20)], both);
+    EXPECT_EQ(OtherHolders(holders, A(10, 9, 0, 20), Key(LAPTOP)), std::vector<uint64_t>{Key(PRINTER)});
+    EXPECT_TRUE(OtherHolders(holders, A(10, 9, 0, 21), Key(LAPTOP)).empty());
+    EXPECT_EQ(MacKeysText(both), FormatMacColons(PRINTER) + ", " + FormatMacColons(LAPTOP));
+}
+
+TEST(ArpProbe, ALinkWithoutArpSendsNothingAndAFailedLinkIsReported)
+{
+    CFakeSegment segment(TestSegment(1), SimBehaviour());
+    segment.AddArpHost("10.9.0.20", LAPTOP);
+    segment.bArpCarried = false;
+    std::unique_ptr<ILink> link = segment.OpenLink();
+    ArpHolders holders;
+    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20)}, Quick(), nullptr, &holders),
+              ARP_PROBE_UNSUPPORTED);
+    EXPECT_TRUE(segment.Sent().empty());
+
+    segment.bArpCarried = true;
+    segment.nFailSendAt = 3;
+    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20), A(10, 9, 0, 21)}, Quick(), nullptr, &holders),
+              ARP_PROBE_LINK_FAILED);
+    EXPECT_NE(link->LastError().find("cannot send"), std::string::npos);
+}
+
+TEST(ArpProbe, AStopEndsTheProbeBeforeItsNextFrame)
+{
+    CFakeSegment segment(TestSegment(1), SimBehaviour());
+    std::unique_ptr<ILink> link = segment.OpenLink();
+    ArpHolders holders;
+    int nAsked = 0;
+    auto stop = [&]() { return ++nAsked > 5; };
+    std::vector<uint32_t> addresses;
+    for (unsigned i = 10; i < 50; ++i)
+        addresses.push_back(A(10, 9, 0, i));
+    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, addresses, Quick(), stop, &holders), ARP_PROBE_STOPPED);
+    EXPECT_EQ(segment.SentArp(), 5);
+}
+
+TEST(ArpProbe, ProtocolFramesNeverReachTheArpHandlerNorArpTheProtocolHandler)
+{
+    CFakeSegment segment(TestSegment(3), SimBehaviour());
+    segment.AddArpHost("10.9.0.20", LAPTOP);
+    std::unique_ptr<ILink> link = segment.OpenLink();
+    int nArp = 0, nProtocol = 0, nWrong = 0;
+    ASSERT_TRUE(link->SetArpHandler([&](int n, const unsigned char* p) {
+        ++nArp;
+        nWrong += IsArpFrame(n, p) ? 0 : 1;
+    }));
+    std::vector<unsigned char> probe = BuildArpProbe(FAKE_ADAPTER_MAC, A(10, 9, 0, 20));
+    ASSERT_TRUE(link->Send(probe.data(), static_cast<int>(probe.size())));
+    CDiscoveryPacket discover;
+    BuildDiscoveryRequest(discover);
+    ASSERT_TRUE(link->Send(discover.m_buffer, SCAN_PACKET_SIZE));
+    ASSERT_TRUE(link->Receive(10, [&](int n, const unsigned char* p) {
+        ++nProtocol;
+        nWrong += IsArpFrame(n, p) ? 1 : 0;
+    }));
+    EXPECT_EQ(nArp, 1);
+    EXPECT_EQ(nProtocol, 3);
+    EXPECT_EQ(nWrong, 0);
+}
+
+// The commands.
+TEST(Conflicts, AssignSkipsAnAddressAnotherHostAnswersForAndSaysWhoHoldsIt)
+{
+    CFakeSegment segment(TestSegment(4), SimBehaviour());
+    segment.AddArpHost("10.9.0.11", PRINTER);
+    FakeRun run(segment);
+    ASSERT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway",
+                       "10.9.0.1", "--wait", "200"}),
+              0)
+        << run.err.str();
+    std::string out = run.out.str();
+    EXPECT_TRUE(Has(out, "10.9.0.11  skipped: held by " + FormatMacColons(PRINTER) + " (it answers ARP)")) << out;
+    EXPECT_FALSE(Has(out, "-> 10.9.0.11 ")) << out;
+    for (const char* psz : {"-> 10.9.0.10 ", "-> 10.9.0.12 ", "-> 10.9.0.13 ", "-> 10.9.0.14 "})
+        EXPECT_TRUE(Has(out, psz)) << psz << "\n" << out;
+    EXPECT_TRUE(Has(out, "arp: no answer")) << out;
+    EXPECT_EQ(SetsSent(segment), 0);
+
+    ASSERT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway",
+                       "10.9.0.1", "--wait", "200", "--apply", "--timeout", "20"}),
+              0)
+        << run.err.str();
+    EXPECT_TRUE(Has(run.err.str(), "10.9.0.11  skipped: held by " + FormatMacColons(PRINTER))) << run.err.str();
+    for (const SimCamera& camera : segment.Simulator().GetSegment().cameras)
+        EXPECT_NE(FormatIPv4(camera.record.ip), "10.9.0.11");
+    EXPECT_EQ(Lines(run.out.str()).size(), 4u);
+}
+
+TEST(Conflicts, AssignWithNoProbeSendsNoArpAndSaysSo)
+{
+    CFakeSegment segment(TestSegment(2), SimBehaviour());
+    segment.AddArpHost("10.9.0.10", PRINTER);
+    FakeRun run(segment);
+    ASSERT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway",
+                       "10.9.0.1", "--wait", "200", "--no-probe"}),
+              0)
+        << run.err.str();
+    EXPECT_EQ(segment.SentArp(), 0);
+    EXPECT_TRUE(Has(run.out.str(), "-> 10.9.0.10 ")) << run.out.str();
+    EXPECT_TRUE(Has(run.out.str(), "arp: not probed")) << run.out.str();
+}
+
+TEST(Conflicts, AssignRunsOutWhenHeldAddressesLeaveTooFew)
+{
+    CFakeSegment segment(TestSegment(2), SimBehaviour());
+    segment.AddArpHost("10.9.0.11", PRINTER);
+    FakeRun run(segment);
+    EXPECT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.11", "--mask", "255.255.255.0", "--gateway", "10.9.0.1",
+                       "--wait", "200", "--apply"}),
+              2);
+    EXPECT_TRUE(Has(run.err.str(), "too few free addresses")) << run.err.str();
+    EXPECT_TRUE(Has(run.err.str(), "nothing was sent")) << run.err.str();
+    EXPECT_EQ(SetsSent(segment), 0);
+}
+
+TEST(Conflicts, SetToAHeldAddressIsRefusedAndSendsNothingUnlessForced)
+{
+    SimSegment cameras = TestSegment(2);
+    std::string mac = FormatMacColons(cameras.cameras[0].record.mac);
+    CFakeSegment segment(cameras, SimBehaviour());
+    segment.AddArpHost("10.9.0.50", LAPTOP);
+    FakeRun run(segment);
+    EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.50", "--wait", "200"}), 2);
+    EXPECT_TRUE(Has(run.err.str(), "IP Address: 10.9.0.50 is held by " + FormatMacColons(LAPTOP) + " (it answers ARP)"))
+        << run.err.str();
+    EXPECT_TRUE(Has(run.err.str(), "nothing was sent")) << run.err.str();
+    EXPECT_EQ(SetsSent(segment), 0);
+
+    EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.51", "--wait", "200", "--timeout", "20"}), 0) << run.err.str();
+    EXPECT_EQ(SetsSent(segment), 1);
+
+    EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.50", "--wait", "200", "--timeout", "20", "--force"}), 0)
+        << run.err.str();
+    EXPECT_TRUE(Has(run.err.str(), "sent anyway (--force)")) << run.err.str();
+    EXPECT_EQ(SetsSent(segment), 2);
+}
+
+TEST(Conflicts, SetWithNoProbeSendsNoArp)
+{
+    SimSegment cameras = TestSegment(1);
+    std::string mac = FormatMacColons(cameras.cameras[0].record.mac);
+    CFakeSegment segment(cameras, SimBehaviour());
+    segment.AddArpHost("10.9.0.50", LAPTOP);
+    FakeRun run(segment);
+    EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.50", "--wait", "200", "--timeout", "20", "--no-probe"}), 0)
+        << run.err.str();
+    EXPECT_EQ(segment.SentArp(), 0);
+    EXPECT_EQ(SetsSent(segment), 1);
+}
+
+TEST(Conflicts, APlanGivingAHeldAddressIsRefusedWhole)
+{
+    SimSegment cameras = TestSegment(3);
+    std::string a = FormatMacColons(cameras.cameras[0].record.mac);
+    std::string b = FormatMacColons(cameras.cameras[1].record.mac);
+    std::string path = ::testing::TempDir() + "conflictplan.csv";
+    std::ofstream(path, std::ios::binary) << a << ",10.7.0.2,255.255.0.0,10.7.0.1,static,,\n"
+                                          << b << ",10.7.0.3,255.255.0.0,10.7.0.1,static,,\n";
+    CFakeSegment segment(cameras, SimBehaviour());
+    segment.AddArpHost("10.7.0.3", PRINTER);
+    FakeRun run(segment);
+    EXPECT_EQ(run.Run({"apply", path, "--wait", "200"}), 2);
+    EXPECT_TRUE(Has(run.err.str(), "line 2")) << run.err.str();
+    EXPECT_TRUE(Has(run.err.str(), "10.7.0.3 is held by " + FormatMacColons(PRINTER))) << run.err.str();
+    EXPECT_TRUE(Has(run.err.str(), "nothing was sent")) << run.err.str();
+    EXPECT_EQ(SetsSent(segment), 0);
+
+    EXPECT_EQ(run.Run({"apply", path, "--wait", "200", "--timeout", "20", "--force"}), 0) << run.err.str();
+    EXPECT_EQ(SetsSent(segment), 2);
+}
+
+}  // namespace
