@@ -7,10 +7,12 @@
 #include "recordtexts.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -315,6 +317,91 @@ TEST(Conflicts, APlanGivingAHeldAddressIsRefusedWhole)
 
     EXPECT_EQ(run.Run({"apply", path, "--wait", "200", "--timeout", "20", "--force"}), 0) << run.err.str();
     EXPECT_EQ(SetsSent(segment), 2);
+}
+
+SimSegment FactorySegment()
+{
+    // Three cameras fresh from the box on one factory address, three others apart.
+    SimSegment cameras = TestSegment(6);
+    const unsigned char factory[4] = {192, 168, 0, 10};
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(cameras.cameras[static_cast<size_t>(i)].record.ip, factory, 4);
+    return cameras;
+}
+
+TEST(Conflicts, ListNamesTheOtherCamerasOnOneAddressAndCountsThem)
+{
+    SimSegment cameras = FactorySegment();
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    ASSERT_EQ(run.Run({"list", "--wait", "200", "--format", "json"}), 0) << run.err.str();
+    nlohmann::json array = nlohmann::json::parse(run.out.str());
+    ASSERT_EQ(array.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        std::string conflict = array[i]["conflict"];
+        std::string self = array[i]["mac"];
+        if (array[i]["ip"] != "192.168.0.10") {
+            EXPECT_EQ(conflict, "") << self;
+            continue;
+        }
+        int nNamed = 0;
+        for (int k = 0; k < 3; ++k) {
+            std::string other = FormatMacColons(cameras.cameras[static_cast<size_t>(k)].record.mac);
+            if (other != self) {
+                EXPECT_TRUE(Has(conflict, other)) << conflict;
+                ++nNamed;
+            }
+        }
+        EXPECT_EQ(nNamed, 2);
+        EXPECT_EQ(conflict.size(), 17u * 2 + 1) << conflict;
+        EXPECT_FALSE(Has(conflict, self)) << conflict;
+    }
+    EXPECT_TRUE(Has(run.err.str(), "6 cameras\n3 cameras in an address conflict\n")) << run.err.str();
+    EXPECT_EQ(segment.SentArp(), 0);  // without --probe, no ARP
+}
+
+TEST(Conflicts, ListWithProbeNamesAnotherHostAnsweringForACamerasAddress)
+{
+    SimSegment cameras = TestSegment(4);
+    std::string held = FormatIPv4(cameras.cameras[2].record.ip);
+    CFakeSegment segment(cameras, SimBehaviour());
+    segment.AddArpHost(held.c_str(), PRINTER);
+    FakeRun run(segment);
+    ASSERT_EQ(run.Run({"list", "--wait", "200", "--format", "csv", "--probe"}), 0) << run.err.str();
+    std::vector<std::string> lines = Lines(run.out.str());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].substr(lines[0].rfind(',') + 1), "conflict");
+    int nConflicting = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string conflict = lines[i].substr(lines[i].rfind(',') + 1);
+        if (lines[i].find("," + held + ",") != std::string::npos) {
+            EXPECT_EQ(conflict, FormatMacColons(PRINTER));
+            ++nConflicting;
+        } else {
+            EXPECT_EQ(conflict, "") << lines[i];
+        }
+    }
+    EXPECT_EQ(nConflicting, 1);
+    EXPECT_TRUE(Has(run.err.str(), "1 camera in an address conflict")) << run.err.str();
+    EXPECT_EQ(segment.SentArp(), 3 * 4);  // every camera's address, three rounds
+}
+
+TEST(Conflicts, AssignGivesEachCameraOnTheFactoryAddressItsOwn)
+{
+    CFakeSegment segment(FactorySegment(), SimBehaviour());
+    FakeRun run(segment);
+    ASSERT_EQ(run.Run({"assign", "--range", "192.168.0.10-192.168.0.40", "--mask", "255.255.255.0", "--gateway",
+                       "192.168.0.1", "--wait", "200", "--apply", "--timeout", "20"}),
+              0)
+        << run.err.str();
+    std::set<std::string> addresses;
+    for (const SimCamera& camera : segment.Simulator().GetSegment().cameras)
+        addresses.insert(FormatIPv4(camera.record.ip));
+    EXPECT_EQ(addresses.size(), 6u);
+    // The shared address goes to none of them: each holder would still collide.
+    EXPECT_EQ(addresses.count("192.168.0.10"), 0u);
+    ASSERT_EQ(run.Run({"list", "--wait", "200", "--format", "csv"}), 0);
+    EXPECT_FALSE(Has(run.err.str(), "conflict")) << run.err.str();
 }
 
 }  // namespace
