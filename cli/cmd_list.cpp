@@ -56,7 +56,9 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     int nConflicts = 0;
     if (!ListConflicts(context, cameras, options.bProbe, &conflicts, &nConflicts))
         return context.Stopped() ? context.StopCode() : EXIT_FAILED;
-    PrintCameras(context.out, cameras, format, env.bOutTerminal, &conflicts);
+    // CSV and JSON always carry the field; the table shows the column only when it has something to say.
+    PrintCameras(context.out, cameras, format, env.bOutTerminal,
+                 format == FORMAT_TABLE && nConflicts == 0 ? nullptr : &conflicts);
     context.out.flush();
     context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
     if (nConflicts > 0)

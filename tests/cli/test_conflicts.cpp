@@ -358,6 +358,10 @@ TEST(Conflicts, ListNamesTheOtherCamerasOnOneAddressAndCountsThem)
     }
     EXPECT_TRUE(Has(run.err.str(), "6 cameras\n3 cameras in an address conflict\n")) << run.err.str();
     EXPECT_EQ(segment.SentArp(), 0);  // without --probe, no ARP
+    ASSERT_EQ(run.Run({"list", "--wait", "200"}), 0) << run.err.str();
+    std::vector<std::string> table = Lines(run.out.str());
+    ASSERT_EQ(table.size(), 7u);
+    EXPECT_TRUE(Has(table[0], "  conflict")) << table[0];
 }
 
 TEST(Conflicts, ListWithProbeNamesAnotherHostAnsweringForACamerasAddress)
