@@ -5,6 +5,7 @@
 #include "cameraframes.h"
 #include "fakesegment.h"
 #include "recordtexts.h"
+#include "watchconflicts.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -406,6 +407,84 @@ TEST(Conflicts, AssignGivesEachCameraOnTheFactoryAddressItsOwn)
     EXPECT_EQ(addresses.count("192.168.0.10"), 0u);
     ASSERT_EQ(run.Run({"list", "--wait", "200", "--format", "csv"}), 0);
     EXPECT_FALSE(Has(run.err.str(), "conflict")) << run.err.str();
+}
+
+CameraRecord Camera(unsigned char last, unsigned char ipLast)
+{
+    CameraRecord record{};
+    const unsigned char mac[6] = {0x02, 0x4b, 0, 0, 0, last};
+    std::memcpy(record.mac, mac, 6);
+    const unsigned char ip[4] = {192, 168, 0, ipLast};
+    if (ipLast != 0)  // 0: no address at all
+        std::memcpy(record.ip, ip, 4);
+    return record;
+}
+
+TEST(WatchConflicts, ReportEachConflictWhenItAppearsAndWhenItEnds)
+{
+    CConflictWatch watch(3000);
+    // Round 1: two cameras on .10, one on .11.
+    watch.OnReply(Camera(1, 10), 0);
+    watch.OnReply(Camera(2, 10), 0);
+    watch.OnReply(Camera(3, 11), 0);
+    std::vector<ConflictEvent> events = watch.Update(100);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].bBegins);
+    EXPECT_EQ(ConflictEventText(events[0], "T"), "T conflict ip=192.168.0.10 macs=02:4B:00:00:00:01,02:4B:00:00:00:02");
+    EXPECT_EQ(ConflictEventJson(events[0], "T"),
+              "{\"time\":\"T\",\"event\":\"conflict\",\"ip\":\"192.168.0.10\",\"macs\":[\"02:4B:00:00:00:01\","
+              "\"02:4B:00:00:00:02\"]}");
+    // Round 2: the same: nothing new.
+    watch.OnReply(Camera(1, 10), 1000);
+    watch.OnReply(Camera(2, 10), 1000);
+    EXPECT_TRUE(watch.Update(1100).empty());
+    // Round 3: a third camera joins: the old set ends, the new one begins.
+    watch.OnReply(Camera(3, 10), 2000);
+    events = watch.Update(2100);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_FALSE(events[0].bBegins);
+    EXPECT_TRUE(events[1].bBegins);
+    EXPECT_EQ(events[1].macs.size(), 3u);
+    // Cameras 2 and 3 are given their own addresses; camera 1 keeps .10. Once
+    // the old replies are past the forget time the conflict ends.
+    // (Each forgotten camera changes the set: its end and the smaller set's beginning.)
+    std::vector<ConflictEvent> all;
+    for (long long t = 3000; t <= 8000; t += 1000) {
+        watch.OnReply(Camera(1, 10), t);
+        watch.OnReply(Camera(2, 20), t);
+        watch.OnReply(Camera(3, 21), t);
+        events = watch.Update(t + 100);
+        all.insert(all.end(), events.begin(), events.end());
+    }
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_FALSE(all[0].bBegins);
+    EXPECT_TRUE(all[1].bBegins);
+    EXPECT_EQ(all[1].macs.size(), 2u);
+    EXPECT_FALSE(all[2].bBegins);
+    EXPECT_EQ(ConflictEventText(all[2], "T").substr(0, 35), "T conflict-ended ip=192.168.0.10 ma");
+    EXPECT_TRUE(watch.Update(9100).empty());
+}
+
+TEST(WatchConflicts, ACameraHeardAtTwoAddressesIsNoConflictOfItsOwn)
+{
+    CConflictWatch watch(3000);
+    watch.OnReply(Camera(1, 10), 0);
+    watch.OnReply(Camera(1, 10), 0);
+    watch.OnReply(Camera(1, 11), 0);
+    watch.OnReply(Camera(2, 0), 0);  // no address
+    watch.OnReply(Camera(3, 0), 0);
+    EXPECT_TRUE(watch.Update(100).empty());
+}
+
+TEST(WatchConflicts, WatchPrintsAConflictOnTheSegment)
+{
+    CFakeSegment segment(FactorySegment(), SimBehaviour());
+    FakeRun run(segment);
+    int nRounds = 0;
+    run.env.stop = [&]() { return ++nRounds > 400 || run.out.str().find(" conflict ") != std::string::npos; };
+    run.Run({"watch", "--interval", "0.2"});
+    std::string out = run.out.str();
+    EXPECT_TRUE(Has(out, " conflict ip=192.168.0.10 macs=")) << out;
 }
 
 }  // namespace
