@@ -486,17 +486,31 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     std::vector<uint32_t> addresses;
     std::vector<HeldAddress> held = HeldAddresses(cameras);
     std::set<uint32_t> probed;
-    std::map<uint32_t, std::vector<uint64_t>> skipped;
+    std::map<uint32_t, std::vector<uint64_t>> answered;
     bool bProbed = false;
     for (;;) {
         if (!PlanAssign(request, held, toPlan, &addresses, &error)) {
-            context.Error(error + (skipped.empty() ? "" : " (and those that answer ARP)") + "; nothing was sent");
+            context.Error(error + (answered.empty() ? "" : " (and those that answer ARP)") + "; nothing was sent");
             return EXIT_USAGE;
         }
         if (options.bNoProbe)
             break;
+        // The next few free addresses of the range are probed along with
+        // the plan, so that a held address is usually replaced without
+        // another round of probes. (Keys above 48 bits are no camera's.)
+        std::vector<uint32_t> candidates = addresses;
+        if (probed.empty()) {
+            std::vector<uint64_t> withSpares = toPlan;
+            size_t nSpares = std::min<size_t>(64, toPlan.size() / 16 + 4);
+            for (size_t i = 0; i < nSpares; ++i)
+                withSpares.push_back((uint64_t(1) << 48) + i);
+            std::vector<uint32_t> spared;
+            std::string ignored;
+            if (PlanAssign(request, held, withSpares, &spared, &ignored))
+                candidates = spared;
+        }
         std::vector<uint32_t> fresh;
-        for (uint32_t address : addresses) {
+        for (uint32_t address : candidates) {
             if (probed.insert(address).second)
                 fresh.push_back(address);
         }
@@ -511,21 +525,29 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         if (probe == ARP_PROBE_UNSUPPORTED)
             break;
         bProbed = true;
+        // Every address that answered, planned or spare, is held from now on.
         bool bMoved = false;
-        for (size_t i = 0; i < addresses.size(); ++i) {
-            std::vector<uint64_t> others = OtherHolders(holders, addresses[i], toPlan[i]);
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            uint64_t self = i < toPlan.size() ? toPlan[i] : 0;
+            std::vector<uint64_t> others = OtherHolders(holders, candidates[i], self);
             if (others.empty())
                 continue;
-            skipped[addresses[i]] = others;
-            held.push_back(HeldAddress{others.front(), addresses[i]});
-            bMoved = true;
+            held.push_back(HeldAddress{others.front(), candidates[i]});
+            answered[candidates[i]] = others;
+            bMoved = bMoved || i < toPlan.size();
         }
         if (!bMoved)
             break;
     }
-    for (const auto& entry : skipped)
+    // The addresses the plan passed over because something answers for them
+    // (a spare beyond the plan's last address was never in its way).
+    uint32_t lastPlanned = addresses.empty() ? 0 : *std::max_element(addresses.begin(), addresses.end());
+    for (const auto& entry : answered) {
+        if (entry.first > lastPlanned)
+            continue;
         (options.bApply ? context.err : context.out)
             << AddressText(entry.first) << "  skipped: held by " << MacKeysText(entry.second) << " (it answers ARP)\n";
+    }
     size_t nNext = 0;
     for (SetJob& job : jobs) {
         if (byMac.count(CameraMacKey(job.mac)) == 0)

@@ -226,6 +226,9 @@ TEST(Conflicts, AssignSkipsAnAddressAnotherHostAnswersForAndSaysWhoHoldsIt)
         EXPECT_TRUE(Has(out, psz)) << psz << "\n" << out;
     EXPECT_TRUE(Has(out, "arp: no answer")) << out;
     EXPECT_EQ(SetsSent(segment), 0);
+    // One probe of the four planned addresses and four spares (10.9.0.10-17),
+    // three rounds: the replacement was probed already, so no second probe.
+    EXPECT_EQ(segment.SentArp(), 3 * 8);
 
     ASSERT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway",
                        "10.9.0.1", "--wait", "200", "--apply", "--timeout", "20"}),
