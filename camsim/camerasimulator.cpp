@@ -1,5 +1,7 @@
 #include "camerasimulator.h"
 
+#include "arpframes.h"
+
 #include <cstring>
 
 namespace {
@@ -34,9 +36,32 @@ int CCameraSimulator::FindCamera(const unsigned char* pMac) const
     return it == m_cameraIndex.end() ? -1 : it->second;
 }
 
+void CCameraSimulator::AnswerArp(int nLength, const unsigned char* pFrame, FrameResult* pResult) const
+{
+    ArpMessage message;
+    if (!ParseArp(nLength, pFrame, &message) || message.op != 1) {
+        pResult->note = "address resolution, not a request";
+        return;
+    }
+    for (const SimArpHost& host : m_behaviour.arpHosts) {
+        // Its own requests come back on a shared segment.
+        if (std::memcmp(host.mac, message.senderMac, 6) == 0)
+            continue;
+        if (host.address == message.targetIp) {
+            pResult->replies.push_back(BuildArpReply(host.mac, host.address, message.senderMac, message.senderIp));
+            pResult->outcome = OUTCOME_ARP_ANSWERED;
+        }
+    }
+    pResult->note = pResult->replies.empty() ? "address resolution for no played host" : "address resolution answered";
+}
+
 void CCameraSimulator::HandleFrame(int nLength, const unsigned char* pFrame, FrameResult* pResult)
 {
     *pResult = FrameResult();
+    if (IsArpFrame(nLength, pFrame)) {
+        AnswerArp(nLength, pFrame, pResult);
+        return;
+    }
     if (nLength < MIN_PROTOCOL_FRAME) {
         pResult->note = "too short";
         return;

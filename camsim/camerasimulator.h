@@ -18,6 +18,7 @@ struct SimBehaviour {
     bool bMalformed = false;   // malformed frames added to discovery and access-point bursts
     int nFlood = 0;            // unrelated frames mixed into each such burst
     SetQuirks quirks;          // restarts and cameras that do not take sets fully
+    std::vector<SimArpHost> arpHosts;
 };
 
 enum FrameOutcome {
@@ -27,6 +28,7 @@ enum FrameOutcome {
     OUTCOME_ACCESS_POINTS,   // answered with a burst of access-point lists
     OUTCOME_SET_NETWORK,     // a camera's network settings changed
     OUTCOME_SET_WIRELESS,    // a camera's wireless settings changed
+    OUTCOME_ARP_ANSWERED,    // another host answered an address resolution request
 };
 
 struct FrameResult {
@@ -43,6 +45,8 @@ public:
     void HandleFrame(int nLength, const unsigned char* pFrame, FrameResult* pResult);
 
     const SimSegment& GetSegment() const { return m_segment; }
+    // One more host answering address resolution requests.
+    void AddArpHost(const SimArpHost& host) { m_behaviour.arpHosts.push_back(host); }
     // Set requests applied so far.
     int GetAppliedSets() const { return m_nAppliedSets; }
     // Index of the camera with this MAC address, -1 if none.
@@ -52,6 +56,7 @@ public:
     void SetClock(std::function<long long()> clock) { m_clock = std::move(clock); }
 
 private:
+    void AnswerArp(int nLength, const unsigned char* pFrame, FrameResult* pResult) const;
     void AnswerDiscovery(const unsigned char* pRequester, FrameResult* pResult) const;
     void AnswerAccessPointScan(const unsigned char* pRequester, FrameResult* pResult) const;
     void ApplySetNetwork(int nLength, const unsigned char* pFrame, FrameResult* pResult);

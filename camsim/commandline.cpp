@@ -3,12 +3,14 @@
 #include "simsegment.h"
 
 #include <cstring>
+#include <unordered_set>
 
 const char* const USAGE_TEXT =
     "usage: camsim --iface IF [--count N | --cameras FILE] [--seed S]\n"
     "              [--dump FILE] [--ready FILE] [--log FILE] [--pcap FILE]\n"
     "              [--duplicates] [--changed-ip K] [--malformed] [--flood N] [--gap-us U]\n"
     "              [--restart-ms MS] [--ignore-sets MAC,...] [--partial-sets MAC,...]\n"
+    "              [--arp-host IP[,MAC]]...\n"
     "       camsim --print-cameras [--count N | --cameras FILE] [--seed S] [--changed-ip K]\n"
     "Plays a segment of cameras on interface IF. See camsim/README.md.\n";
 
@@ -28,6 +30,47 @@ bool ParseUnsigned(const char* psz, uint64_t nMax, uint64_t* pValue)
         value = value * 10 + digit;
     }
     *pValue = value;
+    return true;
+}
+
+// "10.0.0.50" or "10.0.0.50,02:00:0a:00:00:32"; without a MAC the host gets
+// 02:00 followed by its address's four bytes.
+bool ParseArpHost(const std::string& text, SimArpHost* pHost)
+{
+    size_t nComma = text.find(',');
+    std::string ip = text.substr(0, nComma);
+    uint32_t address = 0;
+    int nParts = 0;
+    size_t nStart = 0;
+    for (;;) {
+        size_t nDot = ip.find('.', nStart);
+        std::string part = ip.substr(nStart, nDot == std::string::npos ? std::string::npos : nDot - nStart);
+        uint64_t value = 0;
+        if (part.empty() || part.size() > 3 || !ParseUnsigned(part.c_str(), 255, &value))
+            return false;
+        address = (address << 8) | static_cast<uint32_t>(value);
+        ++nParts;
+        if (nDot == std::string::npos)
+            break;
+        nStart = nDot + 1;
+    }
+    if (nParts != 4)
+        return false;
+    pHost->address = address;
+    if (nComma == std::string::npos) {
+        unsigned char mac[6] = {0x02, 0x00, static_cast<unsigned char>(address >> 24),
+                                static_cast<unsigned char>(address >> 16), static_cast<unsigned char>(address >> 8),
+                                static_cast<unsigned char>(address)};
+        std::memcpy(pHost->mac, mac, 6);
+        return true;
+    }
+    std::unordered_set<uint64_t> keys;
+    std::string bad;
+    if (!ParseMacList(text.substr(nComma + 1), &keys, &bad) || keys.size() != 1)
+        return false;
+    uint64_t key = *keys.begin();
+    for (int i = 0; i < 6; ++i)
+        pHost->mac[i] = static_cast<unsigned char>(key >> (8 * (5 - i)));
     return true;
 }
 
@@ -103,6 +146,16 @@ bool ParseCommandLine(int argc, const char* const* argv, SimConfig* pConfig, std
                 *pError = option + ": \"" + bad + "\" is not a MAC address";
                 return false;
             }
+        } else if (option == "--arp-host") {
+            std::string hostText;
+            SimArpHost host;
+            bOk = text(&hostText);
+            if (bOk && !ParseArpHost(hostText, &host)) {
+                *pError = option + ": \"" + hostText + "\" is not IP or IP,MAC such as 10.0.0.50,02:00:0a:00:00:32";
+                return false;
+            }
+            if (bOk)
+                pConfig->arpHosts.push_back(host);
         } else if (option == "--print-cameras") {
             flag(&pConfig->bPrintCameras);
         } else if (option == "--help" || option == "-h") {

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "setquirks.h"
+#include "simsegment.h"
+
+#include <vector>
 
 struct SimConfig {
     std::string iface;
@@ -22,6 +25,7 @@ struct SimConfig {
     int nFlood = 0;
     int nGapUs = 0;
     SetQuirks quirks;            // --restart-ms, --ignore-sets, --partial-sets
+    std::vector<SimArpHost> arpHosts;  // --arp-host IP[,MAC], any number
     bool bPrintCameras = false;  // write the camera file to standard output and exit
     bool bHelp = false;
 };

@@ -96,6 +96,7 @@ const char* OutcomeName(FrameOutcome outcome)
     case OUTCOME_ACCESS_POINTS: return "access points";
     case OUTCOME_SET_NETWORK: return "set-network";
     case OUTCOME_SET_WIRELESS: return "set-wireless";
+    case OUTCOME_ARP_ANSWERED: return "arp";
     default: return "ignored";
     }
 }
@@ -238,6 +239,7 @@ int Run(const SimConfig& config)
     behaviour.bMalformed = config.bMalformed;
     behaviour.nFlood = config.nFlood;
     behaviour.quirks = config.quirks;
+    behaviour.arpHosts = config.arpHosts;
     CCameraSimulator simulator(segment, behaviour);
     CSimulatorRun run(config, simulator, socket, log);
     run.WriteDump();

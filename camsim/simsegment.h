@@ -33,6 +33,13 @@ struct SimCamera {
     unsigned char altIp[4];
 };
 
+// Another host on the segment, no camera: it answers address resolution
+// requests for its address, as a printer or a laptop holding it would.
+struct SimArpHost {
+    uint32_t address = 0;  // first byte highest
+    unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
+};
+
 struct SimSegment {
     std::vector<SimCamera> cameras;
     std::vector<AccessPointRecord> accessPoints;

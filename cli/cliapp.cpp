@@ -37,6 +37,12 @@ void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout)
         ->capture_default_str();
 }
 
+void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce)
+{
+    pCommand->add_flag("--no-probe", *pNoProbe, "do not ask over ARP who holds the new addresses (segments that filter ARP)");
+    pCommand->add_flag("--force", *pForce, "send an address even when another device answers for it over ARP");
+}
+
 void ReportOption(CLI::App* pCommand, std::string* pReport)
 {
     pCommand->add_option("--report", *pReport,
@@ -87,12 +93,14 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     pList->add_option("--quiet", list.nQuietMs, "stop once no new camera was heard for this many ms after the first")->check(CLI::Range(1, 600000));
     pList->add_option("--format", list.format, "table, csv or json")->capture_default_str();
     pList->add_option("--sort", list.sort, "mac, ip, name or status (default: the order of the replies)");
+    pList->add_flag("--probe", list.bProbe, "also ask over ARP who answers for each camera's address");
 
     SetOptions set;
     CLI::App* pSet = app.add_subcommand("set", "send one camera a set-network request built from its own settings");
     pSet->footer(SECRETS_NOTE);
     pSet->add_option("MAC", set.mac, "the camera's MAC address")->required();
     AdapterOption(pSet, &set.adapter);
+    ProbeOptions(pSet, &set.bNoProbe, &set.bForce);
     pSet->add_option("--ip", set.ip, "new IP address (not 0.0.0.0, loopback, multicast, reserved, nor the network or "
                                      "broadcast address of the mask)");
     pSet->add_option("--mask", set.mask, "new net mask (/1 to /31)");
@@ -128,6 +136,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     pAssign->add_option("--only", assign.only, "only these cameras (MAC addresses, comma-separated; each once)")->delimiter(',');
     pAssign->add_flag("--apply", assign.bApply, "send the plan (without it, the plan is printed and nothing sent)");
     ReportOption(pAssign, &assign.report);
+    pAssign->add_flag("--no-probe", assign.bNoProbe, "do not ask over ARP who holds the planned addresses (segments that filter ARP)");
     VerifyOptions(pAssign, &assign.bNoVerify, &assign.timeoutS);
     WaitOption(pAssign, &assign.nWaitMs);
 
@@ -142,6 +151,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     AdapterOption(pApply, &apply.adapter);
     pApply->add_flag("--dry-run", apply.bDryRun, "check the plan and find the cameras; send nothing");
     ReportOption(pApply, &apply.report);
+    ProbeOptions(pApply, &apply.bNoProbe, &apply.bForce);
     pApply->add_option("--pppoe-password-file", apply.pppoePasswordFile, "PPPoE password for the plan's pppoe lines");
     VerifyOptions(pApply, &apply.bNoVerify, &apply.timeoutS);
     WaitOption(pApply, &apply.nWaitMs);

@@ -3,6 +3,7 @@
 // code runs natively, on Windows and in tests.
 #pragma once
 
+#include "arpprobe.h"
 #include "link.h"
 
 #include <functional>
@@ -23,6 +24,7 @@ struct CliEnvironment {
     bool bProgress = false;          // standard error is a terminal
     bool bOutTerminal = false;       // standard output is a terminal
     int nVerifyRoundMs = 1000;       // how often verification asks again
+    ArpProbeSettings arpProbe;       // rounds and waits of address probes
     // Ctrl+C and SIGTERM: from installStop on they no longer end the process
     // but make stop() true; stopExitCode() is then 130 or 143. Any may be
     // left empty (no stop request ever comes).

@@ -1,4 +1,5 @@
 // adapters, list and wifi-scan: commands that only look.
+#include "addressconflicts.h"
 #include "commands.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
@@ -51,9 +52,17 @@ int RunList(CliEnvironment& env, const ListOptions& options)
         return EXIT_FAILED;
     }
     SortCameras(&cameras, sortKey);
-    PrintCameras(context.out, cameras, format, env.bOutTerminal);
+    std::vector<std::string> conflicts;
+    int nConflicts = 0;
+    if (!ListConflicts(context, cameras, options.bProbe, &conflicts, &nConflicts))
+        return context.Stopped() ? context.StopCode() : EXIT_FAILED;
+    // CSV and JSON always carry the field; the table shows the column only when it has something to say.
+    PrintCameras(context.out, cameras, format, env.bOutTerminal,
+                 format == FORMAT_TABLE && nConflicts == 0 ? nullptr : &conflicts);
     context.out.flush();
     context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
+    if (nConflicts > 0)
+        context.err << nConflicts << (nConflicts == 1 ? " camera" : " cameras") << " in an address conflict\n";
     return cameras.empty() ? EXIT_FAILED : EXIT_DONE;
 }
 

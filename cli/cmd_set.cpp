@@ -1,5 +1,6 @@
 // set, assign and apply: the commands that send set-network requests.
 #include "addressplan.h"
+#include "arpprobe.h"
 #include "commands.h"
 #include "planfile.h"
 #include "recordtexts.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -276,6 +278,26 @@ std::vector<HeldAddress> HeldAddresses(const std::vector<CameraRecord>& cameras)
     return held;
 }
 
+// Asks over ARP who holds the addresses, all at once. ARP_PROBE_DONE with
+// the holders; a link that cannot carry ARP gives no holders and a warning
+// (ARP_PROBE_UNSUPPORTED); a failed link is named (ARP_PROBE_LINK_FAILED).
+ArpProbeStatus ProbeHolders(CommandContext& context, const std::vector<uint32_t>& addresses, ArpHolders* pHolders)
+{
+    ArpProbeStatus status = ProbeAddresses(*context.link, context.adapter.mac, addresses, context.env.arpProbe,
+                                           [&context]() { return context.Stopped(); }, pHolders);
+    if (status == ARP_PROBE_UNSUPPORTED)
+        context.err << "warning: " << SafeText(context.adapter.name)
+                    << " cannot send ARP; the new addresses were not probed\n";
+    else if (status == ARP_PROBE_LINK_FAILED)
+        context.LinkFailed();
+    return status;
+}
+
+std::string HeldText(uint32_t address, const std::vector<uint64_t>& holders)
+{
+    return AddressText(address) + " is held by " + MacKeysText(holders) + " (it answers ARP)";
+}
+
 }  // namespace
 
 int RunSet(CliEnvironment& env, const SetOptions& options)
@@ -352,6 +374,26 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
         context.Error("camera " + FormatMacColons(job.mac) + " did not answer");
         report.Write(context, jobs);
         return EXIT_FAILED;
+    }
+    if (change.hasIp && !options.bNoProbe) {
+        uint32_t address = AddressValue(change.ip);
+        ArpHolders holders;
+        ArpProbeStatus probe = ProbeHolders(context, std::vector<uint32_t>(1, address), &holders);
+        if (probe == ARP_PROBE_LINK_FAILED)
+            return EXIT_FAILED;
+        if (probe == ARP_PROBE_STOPPED)
+            return StoppedBeforeSending(context, &jobs, report);
+        std::vector<uint64_t> others = OtherHolders(holders, address, CameraMacKey(job.mac));
+        if (!others.empty() && !options.bForce) {
+            context.Error(std::string(FIELD_IP_ADDRESS) + ": " + HeldText(address, others) +
+                          "; nothing was sent (--force sends it anyway)");
+            jobs[0].outcome = SET_NOT_SENT;
+            jobs[0].detail = HeldText(address, others);
+            report.Write(context, jobs);
+            return EXIT_USAGE;
+        }
+        if (!others.empty())
+            context.err << "warning: " << HeldText(address, others) << "; sent anyway (--force)\n";
     }
     return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
 }
@@ -438,10 +480,73 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         if (byMac.count(key) != 0)
             toPlan.push_back(key);
     }
+    // Plans, probes the planned addresses nobody probed yet (all at once),
+    // and plans again around those another device answers for, until a plan
+    // holds no address that answered.
     std::vector<uint32_t> addresses;
-    if (!PlanAssign(request, HeldAddresses(cameras), toPlan, &addresses, &error)) {
-        context.Error(error + "; nothing was sent");
-        return EXIT_USAGE;
+    std::vector<HeldAddress> held = HeldAddresses(cameras);
+    std::set<uint32_t> probed;
+    std::map<uint32_t, std::vector<uint64_t>> answered;
+    bool bProbed = false;
+    for (;;) {
+        if (!PlanAssign(request, held, toPlan, &addresses, &error)) {
+            context.Error(error + (answered.empty() ? "" : " (and those that answer ARP)") + "; nothing was sent");
+            return EXIT_USAGE;
+        }
+        if (options.bNoProbe)
+            break;
+        // The next few free addresses of the range are probed along with
+        // the plan, so that a held address is usually replaced without
+        // another round of probes. (Keys above 48 bits are no camera's.)
+        std::vector<uint32_t> candidates = addresses;
+        if (probed.empty()) {
+            std::vector<uint64_t> withSpares = toPlan;
+            size_t nSpares = std::min<size_t>(64, toPlan.size() / 16 + 4);
+            for (size_t i = 0; i < nSpares; ++i)
+                withSpares.push_back((uint64_t(1) << 48) + i);
+            std::vector<uint32_t> spared;
+            std::string ignored;
+            if (PlanAssign(request, held, withSpares, &spared, &ignored))
+                candidates = spared;
+        }
+        std::vector<uint32_t> fresh;
+        for (uint32_t address : candidates) {
+            if (probed.insert(address).second)
+                fresh.push_back(address);
+        }
+        if (fresh.empty())
+            break;
+        ArpHolders holders;
+        ArpProbeStatus probe = ProbeHolders(context, fresh, &holders);
+        if (probe == ARP_PROBE_LINK_FAILED)
+            return EXIT_FAILED;
+        if (probe == ARP_PROBE_STOPPED)
+            return StoppedBeforeSending(context, &jobs, report);
+        if (probe == ARP_PROBE_UNSUPPORTED)
+            break;
+        bProbed = true;
+        // Every address that answered, planned or spare, is held from now on.
+        bool bMoved = false;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            uint64_t self = i < toPlan.size() ? toPlan[i] : 0;
+            std::vector<uint64_t> others = OtherHolders(holders, candidates[i], self);
+            if (others.empty())
+                continue;
+            held.push_back(HeldAddress{others.front(), candidates[i]});
+            answered[candidates[i]] = others;
+            bMoved = bMoved || i < toPlan.size();
+        }
+        if (!bMoved)
+            break;
+    }
+    // The addresses the plan passed over because something answers for them
+    // (a spare beyond the plan's last address was never in its way).
+    uint32_t lastPlanned = addresses.empty() ? 0 : *std::max_element(addresses.begin(), addresses.end());
+    for (const auto& entry : answered) {
+        if (entry.first > lastPlanned)
+            continue;
+        (options.bApply ? context.err : context.out)
+            << AddressText(entry.first) << "  skipped: held by " << MacKeysText(entry.second) << " (it answers ARP)\n";
     }
     size_t nNext = 0;
     for (SetJob& job : jobs) {
@@ -467,7 +572,8 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
             }
             context.out << FormatMacColons(job.mac) << "  " << FormatIPv4(job.camera.ip) << " -> "
                         << FormatIPv4(job.change.ip) << "  mask " << FormatIPv4(mask) << "  gateway "
-                        << FormatIPv4(gateway) << "  static\n";
+                        << FormatIPv4(gateway) << "  static  "
+                        << (bProbed ? "arp: no answer" : "arp: not probed") << "\n";
         }
         context.err << "plan only; add --apply to send it\n";
         return code;
@@ -545,6 +651,30 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     conflicts = CheckPlanHeld(planned, HeldAddresses(cameras));
     if (!conflicts.empty())
         return refuse(conflicts);
+    if (!planned.empty() && !options.bNoProbe) {
+        std::vector<uint32_t> addresses;
+        for (const PlannedAddress& line : planned)
+            addresses.push_back(line.address);
+        ArpHolders holders;
+        ArpProbeStatus probe = ProbeHolders(context, addresses, &holders);
+        if (probe == ARP_PROBE_LINK_FAILED)
+            return EXIT_FAILED;
+        if (probe == ARP_PROBE_STOPPED)
+            return StoppedBeforeSending(context, &jobs, report);
+        for (const PlannedAddress& line : planned) {
+            std::vector<uint64_t> others = OtherHolders(holders, line.address, line.macKey);
+            if (!others.empty())
+                conflicts.push_back(AddressConflict{line.nLine, std::string(FIELD_IP_ADDRESS) + ": " +
+                                                                    HeldText(line.address, others)});
+        }
+        if (!conflicts.empty() && !options.bForce) {
+            int code = refuse(conflicts);
+            context.Error("--force sends a plan whose addresses answer ARP");
+            return code;
+        }
+        for (const AddressConflict& conflict : conflicts)
+            context.err << "warning: line " << conflict.nLine << ": " << conflict.reason << "; sent anyway (--force)\n";
+    }
     if (options.bDryRun) {
         int code = ShowPlan(context, &jobs, report);
         for (const SetJob& job : jobs)

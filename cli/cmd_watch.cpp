@@ -1,6 +1,7 @@
 // watch: discovery again every interval, a line for each camera that
 // appears, changes or goes silent, until Ctrl+C.
 #include "commands.h"
+#include "watchconflicts.h"
 #include "watchtracker.h"
 
 #include <ctime>
@@ -54,6 +55,7 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
     long long nOfflineMs = options.offlineAfterS > 0 ? static_cast<long long>(options.offlineAfterS * 1000)
                                                      : 3 * nIntervalMs;
     CWatchTracker tracker(nOfflineMs);
+    CConflictWatch conflicts(nOfflineMs);
     Clock::time_point start = Clock::now();
     auto nowMs = [&]() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -77,6 +79,7 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             WatchEvent event;
             if (tracker.OnReply(record, nowMs(), &event))
                 print(event);
+            conflicts.OnReply(record, nowMs());
             return true;
         });
         if (!bLinkOk) {
@@ -85,6 +88,11 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         }
         for (const WatchEvent& event : tracker.CheckSilent(nowMs()))
             print(event);
+        for (const ConflictEvent& event : conflicts.Update(nowMs())) {
+            context.out << (bJson ? ConflictEventJson(event, UtcNow()) : ConflictEventText(event, UtcNow())) << "\n";
+            context.out.flush();
+            bOutputGone = bOutputGone || !context.out;
+        }
     }
     return EXIT_DONE;
 }

@@ -14,6 +14,7 @@ struct ListOptions {
     int nQuietMs = 0;
     std::string format = "table";
     std::string sort;
+    bool bProbe = false;  // ask over ARP who answers for each address
 };
 
 struct SetOptions {
@@ -23,6 +24,7 @@ struct SetOptions {
     std::string report;
     bool bStatic = false, bDhcp = false, bPppoe = false;
     bool bNoVerify = false;
+    bool bNoProbe = false, bForce = false;
     double timeoutS = 60;
     int nWaitMs = 3000;
 };
@@ -34,6 +36,7 @@ struct AssignOptions {
     std::string report;
     bool bApply = false;
     bool bNoVerify = false;
+    bool bNoProbe = false;
     double timeoutS = 60;
     int nWaitMs = 3000;
 };
@@ -45,6 +48,7 @@ struct ApplyOptions {
     std::string pppoePasswordFile;
     bool bDryRun = false;
     bool bNoVerify = false;
+    bool bNoProbe = false, bForce = false;
     double timeoutS = 60;
     int nWaitMs = 3000;
 };

@@ -168,7 +168,8 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
     out << text;
 }
 
-void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal)
+void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal,
+                  const std::vector<std::string>* pConflicts)
 {
     TextTable table;
     table.header.assign(CAMERA_FIELDS, CAMERA_FIELDS + CAMERA_FIELD_COUNT);
@@ -180,6 +181,12 @@ void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, O
         for (int f = 0; f < CAMERA_FIELD_COUNT; ++f)
             row.push_back(CameraFieldText(camera, f));
         table.rows.push_back(std::move(row));
+    }
+    if (pConflicts != nullptr) {
+        table.header.push_back("conflict");
+        table.numeric.push_back(false);
+        for (size_t i = 0; i < table.rows.size(); ++i)
+            table.rows[i].push_back(i < pConflicts->size() ? (*pConflicts)[i] : std::string());
     }
     PrintTable(out, table, format, bTerminal);
 }

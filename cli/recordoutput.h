@@ -26,8 +26,9 @@ bool ParseSortKey(const std::string& text, CameraSortKey* pKey);
 // Stable: cameras equal under the key keep their discovery order.
 void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key);
 
+// pConflicts: one more column, "conflict", one text per camera.
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format,
-                  bool bTerminal = false);
+                  bool bTerminal = false, const std::vector<std::string>* pConflicts = nullptr);
 void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
                        bool bTerminal = false);
 

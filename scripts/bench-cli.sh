@@ -4,8 +4,10 @@
 #   1. list of 10,000 cameras beside a plain libpcap loop over the same burst
 #      (bench/clilistbench.cpp): nothing lost, output complete soon after the
 #      last reply, receive rate against the plain loop's;
-#   2. assign --apply of 1,000 cameras with verification, beside a list of the
-#      same cameras: all verified, and how long it took;
+#   2. assign --apply of 1,000 cameras with verification and the address
+#      probe (one other host answering in the range), beside a list of the
+#      same cameras and a list --probe of them (1,000 addresses probed at
+#      once): all verified, the held address skipped, and how long it took;
 #   3. watch of 5,000 cameras at a 2 s interval: the share of one core it
 #      uses, beside the simulator's share in the same window.
 #   scripts/bench-cli.sh [ROUNDS] [WATCH_SECONDS]     (defaults 3 and 30)
@@ -28,10 +30,12 @@ cli="$native/bin/kestrova-cli"
 seg_begin bench-cli "bc$$" || { echo "bench-cli: segment up failed" >&2; exit 1; }
 seg_log="$work/sim.log"
 
-start_sim() {  # count
+start_sim() {  # count [more simulator options]
+    count="$1"
+    shift
     seg_stop_peer
-    seg_start_peer "$work/ready" 30 "the simulator did not get ready" "$camsim" --iface "kv1-$id" --count "$1" \
-        --ready "$work/ready" --log "$work/sim.log" >/dev/null || exit 1
+    seg_start_peer "$work/ready" 30 "the simulator did not get ready" "$camsim" --iface "kv1-$id" --count "$count" \
+        --ready "$work/ready" --log "$work/sim.log" "$@" >/dev/null || exit 1
 }
 ms_now() { echo $(( $(date +%s%N) / 1000000 )); }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -55,20 +59,31 @@ awk -v a="$worst_after" 'BEGIN { exit !(a <= 50) }' && verdict PASS "list: outpu
 awk -v r="$worst_ratio" 'BEGIN { exit !(r >= 0.8) }' && verdict PASS "list: receive rate ${worst_ratio}x the plain loop's (>= 0.8)" \
     || verdict MISS "list: receive rate ${worst_ratio}x the plain loop's (< 0.8)"
 
-echo "== 2. assign --apply of 1000 cameras with verification"
-start_sim 1000
+echo "== 2. assign --apply of 1000 cameras with verification and the address probe"
+start_sim 1000 --arp-host 10.200.0.7
 t0=$(ms_now)
 seg_host "$cli" list -i "kv0-$id" --wait 5000 --expect 1000 >/dev/null 2>"$work/list.err"
 t1=$(ms_now)
+anchor_ms=$((t1 - t0))
 echo "anchor: list of the same 1000 cameras: $((t1 - t0)) ms ($(cat "$work/list.err"))"
 t0=$(ms_now)
+seg_host "$cli" list -i "kv0-$id" --wait 5000 --expect 1000 --probe >/dev/null 2>"$work/probe.err"
+t1=$(ms_now)
+probe_list=$((t1 - t0))
+echo "list --probe of the same cameras (1000 addresses probed at once): $probe_list ms"
+probe_ms=$((probe_list - anchor_ms))
+t0=$(ms_now)
 seg_host "$cli" assign -i "kv0-$id" --range 10.200.0.1-10.200.15.254 --mask 255.255.0.0 \
-    --gateway 10.200.0.1 --apply --wait 1000 --timeout 10 >"$work/assign.out" 2>/dev/null || true
+    --gateway 10.200.0.1 --apply --wait 1000 --timeout 10 >"$work/assign.out" 2>"$work/assign.err" || true
 t1=$(ms_now)
 verified=$(grep -c '  verified$' "$work/assign.out" || true)
-echo "assign --apply: $verified of 1000 verified, $((t1 - t0)) ms in all (1000 ms of it the discovery's --wait)"
-[ "$verified" = 1000 ] && [ $((t1 - t0)) -le 10000 ] && verdict PASS "assign: 1000 verified in $((t1 - t0)) ms (<= 10000)" \
-    || verdict MISS "assign: $verified verified in $((t1 - t0)) ms"
+skipped=$(grep -c '^10.200.0.7  skipped: held by 02:00:0A:C8:00:07' "$work/assign.err" || true)
+echo "assign --apply: $verified of 1000 verified, 10.200.0.7 skipped: $skipped, $((t1 - t0)) ms in all (1000 ms of it the discovery's --wait)"
+[ "$verified" = 1000 ] && [ "$skipped" = 1 ] && [ $((t1 - t0)) -le 3000 ] \
+    && verdict PASS "assign: 1000 verified with the probe in $((t1 - t0)) ms (<= 3000)" \
+    || verdict MISS "assign: $verified verified, skipped $skipped, in $((t1 - t0)) ms"
+[ "$probe_ms" -le 2000 ] && verdict PASS "probe: 1000 addresses in $probe_ms ms beyond the plain list (<= 2000)" \
+    || verdict MISS "probe: 1000 addresses in $probe_ms ms beyond the plain list"
 
 echo "== 3. watch of 5000 cameras at a 2 s interval, measured over ${watch_s} s"
 start_sim 5000

@@ -32,9 +32,19 @@ public:
     // After a false Send or Receive: the adapter and the system's reason,
     // for the message that tells the user the link failed.
     virtual std::string LastError() const { return std::string(); }
+    // Address resolution frames (EtherType 0x0806) received from now on go
+    // to this handler during Receive, never to Receive's own handler, which
+    // keeps seeing the protocol's frames alone. An empty handler drops them
+    // again. False when this link cannot carry them.
+    virtual bool SetArpHandler(const FrameHandler& handler)
+    {
+        (void)handler;
+        return false;
+    }
 };
 
 // The adapters this machine offers, in the order `adapters` lists them.
 std::vector<AdapterInfo> ListAdapters(std::string* pError);
-// Opens the link on one adapter, receiving only frames of the protocol.
+// Opens the link on one adapter, receiving frames of the protocol (and of
+// address resolution, handed apart: SetArpHandler).
 std::unique_ptr<ILink> OpenLink(const AdapterInfo& adapter, std::string* pError);

@@ -1,5 +1,6 @@
 // The link natively on Linux: the packet-capture library with a kernel
-// filter on the protocol's EtherType, so other traffic never reaches us.
+// filter on the protocol's EtherType and address resolution's, so other
+// traffic never reaches us.
 #include "link.h"
 
 #include "console.h"
@@ -16,7 +17,7 @@ namespace {
 
 const int SNAP_LENGTH = 2048;
 const int KERNEL_BUFFER = 8 * 1024 * 1024;
-const char* const PROTOCOL_FILTER = "ether proto 0x232a";
+const char* const PROTOCOL_FILTER = "ether proto 0x232a or arp";
 // Longest single wait, so that a stop request is seen promptly.
 const int WAIT_SLICE_MS = 100;
 
@@ -53,8 +54,8 @@ public:
     {
         int nLeft = nTimeoutMs < 0 ? 0 : nTimeoutMs;
         for (;;) {
-            int got = pcap_dispatch(m_pHandle, -1, &CPcapLink::OnPacket, reinterpret_cast<u_char*>(
-                                        const_cast<FrameHandler*>(&handler)));
+            Dispatch dispatch = {&handler, &m_arpHandler};
+            int got = pcap_dispatch(m_pHandle, -1, &CPcapLink::OnPacket, reinterpret_cast<u_char*>(&dispatch));
             if (got < 0) {
                 NoteFailure("cannot receive");
                 return false;
@@ -68,11 +69,33 @@ public:
         }
     }
 
+    bool SetArpHandler(const FrameHandler& handler) override
+    {
+        m_arpHandler = handler;
+        return true;
+    }
+
 private:
+    struct Dispatch {
+        const FrameHandler* pProtocol;
+        const FrameHandler* pArp;
+    };
+
+    // The filter passes both kinds; each goes to its own handler, and address
+    // resolution frames nobody asked for are dropped.
     static void OnPacket(u_char* pUser, const pcap_pkthdr* pHeader, const u_char* pBytes)
     {
-        const FrameHandler& handler = *reinterpret_cast<const FrameHandler*>(pUser);
-        handler(static_cast<int>(pHeader->caplen), pBytes);
+        const Dispatch& dispatch = *reinterpret_cast<const Dispatch*>(pUser);
+        int nLength = static_cast<int>(pHeader->caplen);
+        if (nLength < 14)
+            return;
+        if (pBytes[12] == 0x08 && pBytes[13] == 0x06) {
+            if (*dispatch.pArp)
+                (*dispatch.pArp)(nLength, pBytes);
+            return;
+        }
+        if (pBytes[12] == 0x23 && pBytes[13] == 0x2A)
+            (*dispatch.pProtocol)(nLength, pBytes);
     }
 
     void NoteFailure(const char* pszWhat)
@@ -86,6 +109,7 @@ private:
     unsigned char m_mac[6];
     std::string m_name;
     std::string m_lastError;
+    FrameHandler m_arpHandler;
 };
 
 }  // namespace

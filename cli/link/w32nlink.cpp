@@ -9,11 +9,13 @@
 #include "link.h"
 #include "systemdetails.h"
 
+#include "arpframes.h"
 #include "cameraframes.h"
 #include "console.h"
 #include "trace.h"
 #include "w32ndriver.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -246,13 +248,27 @@ public:
             frames.swap(m_frames);
             dwFailure = m_dwReceiveError;
         }
-        // What arrived before a failure is still handed over.
-        for (const auto& frame : frames)
-            handler(static_cast<int>(frame.size()), frame.data());
+        // What arrived before a failure is still handed over; address
+        // resolution frames only to their own handler.
+        for (const auto& frame : frames) {
+            if (IsArpFrame(static_cast<int>(frame.size()), frame.data())) {
+                if (m_arpHandler)
+                    m_arpHandler(static_cast<int>(frame.size()), frame.data());
+            } else {
+                handler(static_cast<int>(frame.size()), frame.data());
+            }
+        }
         if (dwFailure != 0) {
             NoteFailure("cannot receive", dwFailure);
             return false;
         }
+        return true;
+    }
+
+    bool SetArpHandler(const FrameHandler& handler) override
+    {
+        m_arpHandler = handler;
+        m_bKeepArp = static_cast<bool>(handler);
         return true;
     }
 
@@ -323,7 +339,7 @@ private:
             }
             int nLength = static_cast<int>(pRecord->BytesReceived);
             const unsigned char* pFrame = DriverReadFrame(pRecord);
-            if (IsProtocolFrame(nLength, pFrame)) {
+            if (IsProtocolFrame(nLength, pFrame) || (m_bKeepArp && IsArpFrame(nLength, pFrame))) {
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     if (m_frames.size() >= MAX_QUEUED_FRAMES)
@@ -338,6 +354,9 @@ private:
     }
 
     std::string m_name;
+    // Set by the command's thread, read by the receiving thread.
+    std::atomic<bool> m_bKeepArp{false};
+    FrameHandler m_arpHandler;
     std::string m_device;
     unsigned char m_mac[6] = {0, 0, 0, 0, 0, 0};
     HANDLE m_hAdapter = INVALID_HANDLE_VALUE;

@@ -36,6 +36,43 @@ TEST(CommandLine, EveryOption)
     EXPECT_EQ(250, config.nGapUs);
 }
 
+struct ArpHostCase {
+    const char* pszValue;
+    bool bValid;
+    uint32_t address;
+    unsigned char mac[6];
+};
+
+class ArpHostValues : public ::testing::TestWithParam<ArpHostCase> {};
+
+TEST_P(ArpHostValues, AreReadOrRefusedByName)
+{
+    const ArpHostCase& c = GetParam();
+    SimConfig config;
+    std::string error;
+    bool bOk = Parse({"--iface", "kv1-x", "--arp-host", c.pszValue, "--arp-host", "10.0.0.9"}, &config, &error);
+    ASSERT_EQ(bOk, c.bValid) << c.pszValue << ": " << error;
+    if (!c.bValid) {
+        EXPECT_NE(error.find(std::string("--arp-host: \"") + c.pszValue + "\""), std::string::npos) << error;
+        return;
+    }
+    ASSERT_EQ(config.arpHosts.size(), 2u);
+    EXPECT_EQ(config.arpHosts[0].address, c.address);
+    EXPECT_EQ(std::vector<unsigned char>(config.arpHosts[0].mac, config.arpHosts[0].mac + 6),
+              std::vector<unsigned char>(c.mac, c.mac + 6));
+    EXPECT_EQ(config.arpHosts[1].address, 0x0A000009u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ArpHostValues,
+    ::testing::Values(ArpHostCase{"10.0.0.50", true, 0x0A000032u, {0x02, 0x00, 0x0a, 0x00, 0x00, 0x32}},
+                      ArpHostCase{"192.168.0.10,00:80:77:10:20:3F", true, 0xC0A8000Au, {0x00, 0x80, 0x77, 0x10, 0x20, 0x3f}},
+                      ArpHostCase{"10.0.0.256", false, 0, {}}, ArpHostCase{"10.0.0", false, 0, {}},
+                      ArpHostCase{"10.0.0.5.", false, 0, {}}, ArpHostCase{"10.0.0.5,", false, 0, {}},
+                      ArpHostCase{"10.0.0.5,00:80:77:10:20", false, 0, {}},
+                      ArpHostCase{"10.0.0.5,00:80:77:10:20:30,00:80:77:10:20:31", false, 0, {}},
+                      ArpHostCase{"ten.0.0.5", false, 0, {}}));
+
 TEST(CommandLine, Defaults)
 {
     SimConfig config;

@@ -297,3 +297,50 @@ TEST_F(SimulatorRequests, RepliesOfOtherStationsAreNotRequests)
 }
 
 }  // namespace
+
+#include "arpframes.h"
+#include "camerasimulator.h"
+
+#include <cstring>
+
+namespace {
+
+TEST(ArpHosts, AnswerRequestsForTheirAddressOnlyAndToTheRequester)
+{
+    SimBehaviour behaviour;
+    SimArpHost printer;
+    printer.address = 0x0A090032;  // 10.9.0.50
+    const unsigned char printerMac[6] = {0x00, 0x80, 0x77, 0x10, 0x20, 0x30};
+    std::memcpy(printer.mac, printerMac, 6);
+    behaviour.arpHosts.push_back(printer);
+    SimSegment segment;
+    GenerateSegment(3, 1, &segment);
+    CCameraSimulator simulator(segment, behaviour);
+    const unsigned char asker[6] = {0x52, 0x54, 0x00, 0xab, 0xcd, 0xef};
+
+    FrameResult result;
+    std::vector<unsigned char> probe = BuildArpProbe(asker, 0x0A090032);
+    simulator.HandleFrame(static_cast<int>(probe.size()), probe.data(), &result);
+    ASSERT_EQ(result.outcome, OUTCOME_ARP_ANSWERED);
+    ASSERT_EQ(result.replies.size(), 1u);
+    ArpMessage reply;
+    ASSERT_TRUE(ParseArp(static_cast<int>(result.replies[0].size()), result.replies[0].data(), &reply));
+    EXPECT_EQ(reply.op, 2);
+    EXPECT_EQ(reply.senderIp, 0x0A090032u);
+    EXPECT_EQ(std::memcmp(reply.senderMac, printerMac, 6), 0);
+    EXPECT_EQ(std::memcmp(result.replies[0].data(), asker, 6), 0);  // to the asker, not broadcast
+    EXPECT_EQ(reply.targetIp, 0u);
+
+    // Another address, a reply (never answered), and a cut frame: nothing.
+    std::vector<unsigned char> other = BuildArpProbe(asker, 0x0A090033);
+    simulator.HandleFrame(static_cast<int>(other.size()), other.data(), &result);
+    EXPECT_TRUE(result.replies.empty());
+    std::vector<unsigned char> answer = BuildArpReply(asker, 0x0A090032, printerMac, 0x0A090032);
+    simulator.HandleFrame(static_cast<int>(answer.size()), answer.data(), &result);
+    EXPECT_TRUE(result.replies.empty());
+    simulator.HandleFrame(30, probe.data(), &result);
+    EXPECT_TRUE(result.replies.empty());
+    EXPECT_EQ(result.outcome, OUTCOME_IGNORED);
+}
+
+}  // namespace

@@ -89,7 +89,7 @@ expect_rc 0 "list json"
 expect_err "^12 cameras$" "list json"
 cli list --wait 1500 --format csv --sort mac
 expect_rc 0 "list csv"
-head -n 1 "$work/out" | grep -qx "mac,ip,mask,gateway,wifi,status,name,port" || seg_fail "list csv: header"
+head -n 1 "$work/out" | grep -qx "mac,ip,mask,gateway,wifi,status,name,port,conflict" || seg_fail "list csv: header"
 [ "$(wc -l <"$work/out")" = 13 ] || seg_fail "list csv: expected 13 lines"
 
 # set: verified, and the camera holds the new values.
@@ -302,6 +302,55 @@ wait "$watch_pid"
 watch_rc=$?
 app_pid=""
 [ "$watch_rc" = 0 ] || seg_fail "watch ended with $watch_rc after Ctrl+C"
+
+# Address conflicts. Another host holds an address: the camera side's kernel,
+# given an address on its veth end, and a host the simulator plays. assign
+# skips both addresses and says who holds them; set refuses one and sends nothing.
+start_sim --arp-host 10.78.0.12,02:00:00:00:78:12
+ip -n "kc-$id" addr add 10.78.0.11/24 dev "kv1-$id" || seg_fail "cannot give the camera side an address"
+kv1_mac=$(ip netns exec "kc-$id" cat "/sys/class/net/kv1-$id/address" | tr a-f A-F)
+cli assign --only "$m5,$m6" --range 10.78.0.10-10.78.0.20 --mask 255.255.255.0 --gateway 10.78.0.1 --timeout 20
+expect_rc 0 "assign plan around held addresses"
+expect_out "10.78.0.11  skipped: held by $kv1_mac (it answers ARP)" "assign plan around held addresses"
+expect_out "10.78.0.12  skipped: held by 02:00:00:00:78:12 (it answers ARP)" "assign plan around held addresses"
+expect_out "arp: no answer" "assign plan around held addresses"
+cli assign --only "$m5,$m6" --range 10.78.0.10-10.78.0.20 --mask 255.255.255.0 --gateway 10.78.0.1 --timeout 20 --apply
+expect_rc 0 "assign around held addresses"
+expect_err "10.78.0.11  skipped: held by $kv1_mac" "assign around held addresses"
+expect_err "10.78.0.12  skipped: held by 02:00:00:00:78:12" "assign around held addresses"
+expect_out "  10.78.0.10  verified" "assign around held addresses"
+expect_out "  10.78.0.13  verified" "assign around held addresses"
+! grep -q "10.78.0.1[12] " "$work/dump.txt" || seg_fail "assign: a camera got a held address"
+before=$(sets_received)
+cli set "$m7" --ip 10.78.0.11 --timeout 5
+expect_rc 2 "set to a held address"
+expect_err "10.78.0.11 is held by $kv1_mac (it answers ARP); nothing was sent" "set to a held address"
+[ "$(sets_received)" = "$before" ] || seg_fail "set to a held address: a set-network request was sent"
+ip -n "kc-$id" addr del 10.78.0.11/24 dev "kv1-$id"
+
+# Three cameras on one factory address: list marks each, naming the other
+# two; assign then gives every camera its own address.
+awk '/^camera / { n++; if (n <= 3) sub(/ ip=[^ ]* /, " ip=192.168.0.10 ") } { print }' "$work/cameras.txt" \
+    >"$work/factory.txt"
+seg_stop_peer
+rm -f "$work/dump.txt" "$work/sim.log"
+seg_start_peer "$work/ready" 30 "" "$camsim" --iface "kv1-$id" --cameras "$work/factory.txt" --dump "$work/dump.txt" \
+    --ready "$work/ready" --log "$work/sim.log" >/dev/null || seg_fail "the simulator did not get ready"
+cli list --wait 1500 --format csv --sort mac
+expect_rc 0 "list factory address"
+head -n 1 "$work/out" | grep -q ",conflict$" || seg_fail "list factory address: no conflict column"
+[ "$(grep -c ',192\.168\.0\.10,.*,[0-9A-F:]\{17\} [0-9A-F:]\{17\}$' "$work/out")" = 3 ] ||
+    seg_fail "list factory address: expected three cameras naming two others each"
+expect_err "^3 cameras in an address conflict$" "list factory address"
+cli assign --range 192.168.0.20-192.168.0.60 --mask 255.255.255.0 --gateway 192.168.0.1 --timeout 20 --apply
+expect_rc 0 "assign the factory address away"
+[ "$(grep -c '^camera ' "$work/dump.txt")" = 12 ] || seg_fail "assign factory: dump lacks cameras"
+[ "$(grep '^camera ' "$work/dump.txt" | sed 's/.* ip=\([^ ]*\) .*/\1/' | sort -u | wc -l)" = 12 ] ||
+    seg_fail "assign factory: two cameras still share an address"
+cli list --wait 1500 --format csv
+expect_rc 0 "list after assign"
+grep -q "address conflict" "$work/err" && seg_fail "list after assign: a conflict is left"
+seg_stop_peer
 
 # Nothing answers: exit 1.
 cli list --wait 500

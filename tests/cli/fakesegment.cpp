@@ -1,10 +1,12 @@
 #include "fakesegment.h"
 
+#include "arpframes.h"
 #include "cameraframes.h"
 #include "recordtexts.h"
 #include "segmentgenerator.h"
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -55,16 +57,28 @@ public:
         while (!m_segment.m_waiting.empty()) {
             std::vector<unsigned char> frame = m_segment.m_waiting.front();
             m_segment.m_waiting.pop_front();
-            // The kernel filter passes only the protocol's frames.
+            // The kernel filter passes only the protocol's frames and address
+            // resolution's, each to its own handler.
             if (frame.size() >= 14 && frame[12] == FRAME_TYPE_0 && frame[13] == FRAME_TYPE_1)
                 handler(static_cast<int>(frame.size()), frame.data());
+            else if (IsArpFrame(static_cast<int>(frame.size()), frame.data()) && m_arpHandler)
+                m_arpHandler(static_cast<int>(frame.size()), frame.data());
         }
         return true;
     }
 
     std::string LastError() const override { return m_lastError; }
 
+    bool SetArpHandler(const FrameHandler& handler) override
+    {
+        if (!m_segment.bArpCarried)
+            return false;
+        m_arpHandler = handler;
+        return true;
+    }
+
 private:
+    FrameHandler m_arpHandler;
     CFakeSegment& m_segment;
     std::string m_lastError;
 };
@@ -73,8 +87,29 @@ int CFakeSegment::SentWithOpcode(unsigned char opcode) const
 {
     int n = 0;
     for (const auto& frame : m_sent)
-        n += frame.size() > OPCODE_OFFSET && frame[OPCODE_OFFSET] == opcode ? 1 : 0;
+        n += frame.size() > OPCODE_OFFSET && frame[12] == FRAME_TYPE_0 && frame[13] == FRAME_TYPE_1 &&
+                     frame[OPCODE_OFFSET] == opcode
+                 ? 1
+                 : 0;
     return n;
+}
+
+int CFakeSegment::SentArp() const
+{
+    int n = 0;
+    for (const auto& frame : m_sent)
+        n += IsArpFrame(static_cast<int>(frame.size()), frame.data()) ? 1 : 0;
+    return n;
+}
+
+void CFakeSegment::AddArpHost(const char* pszAddress, const unsigned char mac[6])
+{
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    std::sscanf(pszAddress, "%u.%u.%u.%u", &a, &b, &c, &d);
+    SimArpHost host;
+    host.address = (a << 24) | (b << 16) | (c << 8) | d;
+    std::memcpy(host.mac, mac, 6);
+    m_simulator.AddArpHost(host);
 }
 
 std::unique_ptr<ILink> CFakeSegment::OpenLink()
@@ -105,6 +140,8 @@ FakeRun::FakeRun(CFakeSegment& s, int nAdapters) : segment(s)
     env.pErr = &err;
     // Short rounds keep the tests quick; the outcome does not depend on them.
     env.nVerifyRoundMs = 50;
+    env.arpProbe.nGapMs = 10;
+    env.arpProbe.nLastWaitMs = 20;
 }
 
 int FakeRun::Run(const std::vector<std::string>& args)

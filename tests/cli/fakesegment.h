@@ -37,6 +37,12 @@ public:
     // answer this many discoveries more and then fall silent (a restart
     // that outlasts the wait).
     std::map<uint64_t, int> silentAfterSet;
+    // False: a link that cannot carry address resolution frames.
+    bool bArpCarried = true;
+    // Address resolution frames the program sent.
+    int SentArp() const;
+    // Another host that answers address resolution for its address.
+    void AddArpHost(const char* pszAddress, const unsigned char mac[6]);
 
 private:
     friend class CFakeLink;

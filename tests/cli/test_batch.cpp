@@ -171,7 +171,9 @@ TEST(Apply, DryRunFindsTheCamerasAndSendsNoSet)
     EXPECT_EQ(run.Run({"apply", plan, "--dry-run", "--wait", "200"}), 0) << run.err.str();
     EXPECT_EQ(run.out.str(), a + "  10.7.0.3  planned\n");
     EXPECT_EQ(segment.Simulator().GetAppliedSets(), 0);
-    EXPECT_EQ(segment.Sent().size(), 1u);
+    // One discovery, and the planned address probed over ARP.
+    EXPECT_EQ(segment.Sent().size() - static_cast<size_t>(segment.SentArp()), 1u);
+    EXPECT_EQ(segment.SentArp(), 3);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(List, JsonHoldsEveryCameraWithExactlyTheFieldsAndTheCountGoesToStandardErro
     ASSERT_EQ(run.Run({"list", "--wait", "200", "--format", "json"}), 0) << run.err.str();
     nlohmann::json array = nlohmann::json::parse(run.out.str());
     ASSERT_EQ(array.size(), 12u);
-    const std::vector<std::string> keys = {"gateway", "ip", "mac", "mask", "name", "port", "status", "wifi"};
+    const std::vector<std::string> keys = {"conflict", "gateway", "ip", "mac", "mask", "name", "port", "status", "wifi"};
     for (size_t i = 0; i < array.size(); ++i) {
         std::vector<std::string> got;
         for (auto it = array[i].begin(); it != array[i].end(); ++it)
@@ -32,6 +32,7 @@ TEST(List, JsonHoldsEveryCameraWithExactlyTheFieldsAndTheCountGoesToStandardErro
         EXPECT_EQ(array[i]["status"], CameraCellText(camera, 5));
         EXPECT_EQ(array[i]["wifi"], CameraCellText(camera, 4));
         EXPECT_EQ(array[i]["port"], camera.port1);
+        EXPECT_EQ(array[i]["conflict"], "");
     }
     EXPECT_EQ(run.err.str(), "12 cameras\n");
 }
@@ -46,10 +47,13 @@ TEST(List, CsvHasAHeaderAndACameraAtTwoAddressesTwice)
     std::istringstream lines(run.out.str());
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "mac,ip,mask,gateway,wifi,status,name,port");
+    EXPECT_EQ(line, "mac,ip,mask,gateway,wifi,status,name,port,conflict");
     std::vector<std::string> macs;
-    while (std::getline(lines, line))
+    while (std::getline(lines, line)) {
         macs.push_back(line.substr(0, 17));
+        // A camera heard at two addresses is no conflict of its own.
+        EXPECT_EQ(line.back(), ',') << line;
+    }
     ASSERT_EQ(macs.size(), 8u);
     EXPECT_TRUE(std::is_sorted(macs.begin(), macs.end()));
     const std::string twice = FormatMacColons(cameras.cameras[0].record.mac);

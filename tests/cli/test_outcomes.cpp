@@ -93,8 +93,9 @@ TEST_P(LinkFailures, AreNamedAndLeaveEveryCameraWithATrueLine)
     FakeRun run(segment);
     std::vector<std::string> args;
     if (c.bAssign)
+        // The steps counted are those of the set path: no address probe before it.
         args = {"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway", "10.9.0.1",
-                "--apply", "--timeout", "2", "--wait", "100"};
+                "--apply", "--timeout", "2", "--wait", "100", "--no-probe"};
     else
         args = {"set", FormatMacColons(cameras.cameras[0].record.mac), "--name", "Linked", "--timeout", "2",
                 "--wait", "200"};
@@ -194,7 +195,7 @@ TEST_P(StopRequests, GiveEveryCameraALineWriteTheReportAndEndTheProgressLine)
     std::string report = ::testing::TempDir() + "stopped-report.csv";
     std::remove(report.c_str());
     EXPECT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway", "10.9.0.1",
-                       "--apply", "--timeout", "600", "--wait", "100", "--report", report}),
+                       "--apply", "--timeout", "600", "--wait", "100", "--report", report, "--no-probe"}),
               c.nExit)
         << run.err.str();
     EXPECT_TRUE(bInstalled);
