@@ -22,6 +22,8 @@ struct CliEnvironment {
     std::ostream* pErr = nullptr;
     bool bProgress = false;          // standard error is a terminal
     bool bOutTerminal = false;       // standard output is a terminal
+    bool bInTerminal = false;        // standard input is a terminal (a prompt can ask)
+    int nVerbosity = 0;              // -1 with -q (no counts, no progress), 1 with -v
     int nVerifyRoundMs = 1000;       // how often verification asks again
     // Ctrl+C and SIGTERM: from installStop on they no longer end the process
     // but make stop() true; stopExitCode() is then 130 or 143. Any may be

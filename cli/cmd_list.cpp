@@ -33,8 +33,12 @@ int RunList(CliEnvironment& env, const ListOptions& options)
 {
     OutputFormat format;
     CameraSortKey sortKey = SORT_NONE;
-    if (!ParseOutputFormat(options.format, &format) || (!options.sort.empty() && !ParseSortKey(options.sort, &sortKey))) {
-        *env.pErr << "kestrova-cli: --format must be table, csv or json; --sort mac, ip, name or status\n";
+    if (!ParseOutputFormat(options.format, &format)) {
+        *env.pErr << "kestrova-cli: --format must be table, csv or json\n";
+        return EXIT_USAGE;
+    }
+    if (!options.sort.empty() && !ParseSortKey(options.sort, &sortKey)) {
+        *env.pErr << "kestrova-cli: --sort must be mac, ip, name or status\n";
         return EXIT_USAGE;
     }
     CommandContext context(env);
@@ -53,7 +57,8 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     SortCameras(&cameras, sortKey);
     PrintCameras(context.out, cameras, format, env.bOutTerminal);
     context.out.flush();
-    context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
+    if (env.nVerbosity >= 0)
+        context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
     return cameras.empty() ? EXIT_FAILED : EXIT_DONE;
 }
 
@@ -75,6 +80,7 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
     }
     PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal);
     context.out.flush();
-    context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
+    if (env.nVerbosity >= 0)
+        context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
     return accessPoints.empty() ? EXIT_FAILED : EXIT_DONE;
 }

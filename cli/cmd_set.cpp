@@ -125,7 +125,7 @@ int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, 
         return EXIT_USAGE;
     }
     for (const std::string& warning : warnings)
-        context.err << "warning: " << warning << "\n";
+        context.Warning(warning);
     BatchEnd end;
     {
         CProgress progress(context.err, context.env.bProgress);
@@ -164,7 +164,7 @@ int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CReport&
         }
     }
     for (const std::string& warning : warnings)
-        context.err << "warning: " << warning << "\n";
+        context.Warning(warning);
     report.Write(context, *pJobs);
     if (!broken.empty())
         return EXIT_USAGE;
@@ -233,6 +233,10 @@ bool TakePassword(CommandContext& context, const std::string& file, bool bRequir
     if (!GetSecret(context.env, file, "KESTROVA_PPPOE_PASSWORD", "PPPoE password: ", &password, &error)) {
         if (!error.empty()) {
             context.Error(error);
+            return false;
+        }
+        if (bRequired && context.env.bInTerminal) {
+            context.Error("no PPPoE password was typed (the prompt ended); nothing was sent");
             return false;
         }
         if (bRequired) {
@@ -469,7 +473,8 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
                         << FormatIPv4(job.change.ip) << "  mask " << FormatIPv4(mask) << "  gateway "
                         << FormatIPv4(gateway) << "  static\n";
         }
-        context.err << "plan only; add --apply to send it\n";
+        if (env.nVerbosity >= 0)
+            context.err << "plan only; add --apply to send it\n";
         return code;
     }
     return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
@@ -478,6 +483,12 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
 int RunApply(CliEnvironment& env, const ApplyOptions& options)
 {
     CommandContext context(env);
+    context.words = Words::PLAN;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(options.plan, ignored)) {
+        context.Error(options.plan + ": is a directory; give the plan's CSV file");
+        return EXIT_USAGE;
+    }
     std::ifstream in(options.plan, std::ios::binary);
     if (!in) {
         context.Error(options.plan + ": cannot read the plan");

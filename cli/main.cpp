@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     env.pErr = &std::cerr;
     env.bProgress = IsStderrTerminal();
     env.bOutTerminal = IsStdoutTerminal();
+    env.bInTerminal = IsStdinTerminal();
     env.installStop = InstallStopHandler;
     env.stop = StopRequested;
     env.stopExitCode = StopExitCode;

@@ -48,8 +48,12 @@ bool ParseSortKey(const std::string& text, CameraSortKey* pKey)
 {
     static const struct { const char* pszName; CameraSortKey key; } KEYS[] = {
         {"mac", SORT_MAC}, {"ip", SORT_IP}, {"name", SORT_NAME}, {"status", SORT_STATUS}};
+    // Any case: "--sort MAC" is what one types after reading the column's heading.
+    std::string lower;
+    for (char c : text)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     for (const auto& entry : KEYS) {
-        if (text == entry.pszName) {
+        if (lower == entry.pszName) {
             *pKey = entry.key;
             return true;
         }

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"adapter by index", 2, 3, {"list", "-i", "1", "--wait", "50"}, 0, "3 cameras"},
         ExitCase{"adapter by MAC", 2, 3, {"list", "-i", "52:54:00:ab:cd:f0", "--wait", "50"}, 0, "3 cameras"},
         ExitCase{"unknown option", 1, 3, {"list", "--colour"}, 2, "colour"},
-        ExitCase{"no command", 1, 3, {}, 2, "subcommand"},
+        ExitCase{"no command", 1, 3, {}, 2, "a command is required"},
         ExitCase{"bad format", 1, 3, {"list", "--format", "xml"}, 2, "--format"},
         ExitCase{"two modes", 1, 3, {"set", "02:00:00:00:00:01", "--dhcp", "--static"}, 2, "excludes"},
         ExitCase{"camera not found", 1, 3, {"set", "02:00:00:00:00:99", "--name", "x", "--wait", "50"}, 1,
