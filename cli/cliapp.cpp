@@ -304,7 +304,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
                                "lines need a user name and the password). A plan that gives two cameras one address, "
                                "or an address a camera outside the plan holds, is refused. ") +
                    PPPOE_NOTE);
-    pApply->add_option("PLAN", apply.plan, "the plan file")->required();
+    pApply->add_option("PLAN", apply.plan, "the plan file (- reads it from standard input)")->required();
     AdapterOption(pApply, &apply.adapter);
     pApply->add_flag("--dry-run", apply.bDryRun, "check the plan and find the cameras; send nothing");
     ReportOption(pApply, &apply.report);

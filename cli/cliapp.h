@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct CliEnvironment {
     std::function<std::unique_ptr<ILink>(const AdapterInfo&, std::string*)> openLink;
     std::function<std::string(const char*, bool*)> getEnv;            // value, and whether it is set
     std::function<bool(const char*, std::string*)> promptHidden;      // false: no terminal to ask
+    std::istream* pIn = nullptr;      // standard input: a plan given as "-"
     std::ostream* pOut = nullptr;
     std::ostream* pErr = nullptr;
     bool bProgress = false;          // standard error is a terminal

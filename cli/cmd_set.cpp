@@ -484,27 +484,38 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
 {
     CommandContext context(env);
     context.words = Words::PLAN;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(options.plan, ignored)) {
-        context.Error(options.plan + ": is a directory; give the plan's CSV file");
-        return EXIT_USAGE;
-    }
-    std::ifstream in(options.plan, std::ios::binary);
-    if (!in) {
-        context.Error(options.plan + ": cannot read the plan");
-        return EXIT_USAGE;
-    }
+    // "-": the plan comes from standard input, as with other tools.
+    bool bStdin = options.plan == "-";
+    const std::string planName = bStdin ? std::string("standard input") : options.plan;
     std::ostringstream text;
-    text << in.rdbuf();
+    if (bStdin) {
+        if (env.pIn == nullptr) {
+            context.Error("standard input cannot be read");
+            return EXIT_USAGE;
+        }
+        text << env.pIn->rdbuf();
+    } else {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(options.plan, ignored)) {
+            context.Error(options.plan + ": is a directory; give the plan's CSV file");
+            return EXIT_USAGE;
+        }
+        std::ifstream in(options.plan, std::ios::binary);
+        if (!in) {
+            context.Error(options.plan + ": cannot read the plan");
+            return EXIT_USAGE;
+        }
+        text << in.rdbuf();
+    }
     std::vector<PlanLine> lines;
     std::vector<PlanError> errors;
     if (!ReadPlan(text.str(), &lines, &errors)) {
-        for (const std::string& line : PlanErrorLines(options.plan, errors))
+        for (const std::string& line : PlanErrorLines(planName, errors))
             context.Error(line);
         return EXIT_USAGE;
     }
     if (lines.empty()) {
-        context.Error(options.plan + ": the plan names no camera");
+        context.Error(planName + ": the plan names no camera");
         return EXIT_USAGE;
     }
     std::vector<PlannedAddress> planned;
@@ -514,7 +525,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     }
     auto refuse = [&](const std::vector<AddressConflict>& conflicts) {
         for (const AddressConflict& conflict : conflicts)
-            context.Error(FormatPlanError(options.plan, PlanError{conflict.nLine, 0, std::string(), conflict.reason}));
+            context.Error(FormatPlanError(planName, PlanError{conflict.nLine, 0, std::string(), conflict.reason}));
         context.Error("the plan has " + std::to_string(conflicts.size()) + " address conflict(s); nothing was sent");
         return EXIT_USAGE;
     };
@@ -522,7 +533,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     if (!conflicts.empty())
         return refuse(conflicts);
     CReport report;
-    if (!report.Check(context, options.report, options.plan))
+    if (!report.Check(context, options.report, bStdin ? std::string() : options.plan))
         return EXIT_USAGE;
     std::vector<SetJob> jobs;
     NetworkChange password;

@@ -97,11 +97,12 @@ std::string CHelpFormatter::make_expanded(const CLI::App* pCommand) const
 {
     std::ostringstream out;
     out << pCommand->get_name() << UsageTail(pCommand) << ":\n";
-    out << "  " << pCommand->get_description() << "\n";
+    // Blank lines between the parts, or help2man runs them into one paragraph.
+    out << "  " << pCommand->get_description() << "\n\n";
     out << OptionLines(pCommand, "  ");
     std::string footer = pCommand->get_footer();
     if (!footer.empty())
-        out << "  " << footer << "\n";
+        out << "\n  " << footer << "\n";
     out << "\n";
     return out.str();
 }

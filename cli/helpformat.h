@@ -2,7 +2,8 @@
 // both find their way: "Usage:" first, the description, "Options:" with one
 // option per line ("-i, --adapter ADAPTER  what it is (default: x)"), the
 // commands under "Commands:", and with --help-all every command's own help
-// as a block headed "NAME [OPTIONS] ARGUMENTS:".
+// as a block headed "NAME [OPTIONS] ARGUMENTS:" (its description, options
+// and notes apart by blank lines, the block ending in two).
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         return std::string(pszValue != nullptr ? pszValue : "");
     };
     env.promptHidden = PromptHidden;
+    env.pIn = &std::cin;
     env.pOut = &std::cout;
     env.pErr = &std::cerr;
     env.bProgress = IsStderrTerminal();

@@ -109,7 +109,7 @@ sections=$(grep '^\.SH ' "$work/page.1" | sed 's/^\.SH //; s/"//g' | tr '\n' ';'
 [ "$sections" = "NAME;SYNOPSIS;DESCRIPTION;OPTIONS;COMMANDS;EXIT STATUS;ENVIRONMENT;FILES;EXAMPLES;SEE ALSO;" ] ||
     fail "the man page's sections: $sections"
 for command in adapters list set assign apply wifi-scan wifi-set watch; do
-    grep -q "^\.SS \"$(echo "$command" | sed 's/-/\\\\-/g') " "$work/page.1" || fail "the man page has no sub-section for $command"
+    grep -q "^\.SS \"$command " "$work/page.1" || fail "the man page has no sub-section for $command"
 done
 for word in KESTROVA_WIFI_KEY KESTROVA_PPPOE_PASSWORD 'mac,ip,result,detail' 'pppoe_user'; do
     grep -q -- "$word" "$work/page.1" || fail "the man page does not mention $word"

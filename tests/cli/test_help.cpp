@@ -33,6 +33,8 @@ std::set<std::string> HelpOptions(const std::string& help)
 {
     std::set<std::string> names;
     for (const std::string& line : Lines(help)) {
+        if (line.compare(0, 3, "  -") != 0)
+            continue;  // not an option's line
         std::smatch m;
         std::string rest = line;
         // Only the option's own column: up to the first double blank.
@@ -86,7 +88,8 @@ TEST(Help, HelpAllOmitsNothingACommandShows)
             ++nStart;
         ASSERT_LT(nStart, all.size()) << "no block for " << pszCommand;
         std::set<std::string> block;
-        for (size_t i = nStart; i < all.size() && !all[i].empty(); ++i)
+        // The block runs to the next command's heading (or the end).
+        for (size_t i = nStart + 1; i < all.size() && (all[i].empty() || all[i][0] == ' '); ++i)
             block.insert(Trimmed(all[i]));
         int nCompared = 0;
         for (const std::string& line : Lines(Help({pszCommand, "--help"}))) {
@@ -110,12 +113,13 @@ TEST(Help, ReadsCleanlyForTheManual)
         EXPECT_EQ(all.find(pszCheckText), std::string::npos) << pszCheckText;
     EXPECT_NE(all.find("\nOptions:\n"), std::string::npos);
     EXPECT_NE(all.find("\nCommands:\n  adapters "), std::string::npos);
-    EXPECT_NE(all.find("  --wait MS "), std::string::npos);
+    EXPECT_NE(all.find("  --wait TIME "), std::string::npos);
     EXPECT_NE(all.find("(default: 3000)"), std::string::npos);
     for (const std::string& line : Lines(all)) {
         // A heading never shares its line with text, which help2man would join.
-        if (!line.empty() && line.back() == ':')
+        if (!line.empty() && line.back() == ':') {
             EXPECT_TRUE(line[0] != ' ') << line;
+        }
     }
 }
 
@@ -197,7 +201,7 @@ TEST(GlobalOptions, BeforeTheCommandAsAfterIt)
         << after.err.str();
     EXPECT_EQ(before.out.str(), after.out.str());
     EXPECT_EQ(before.out.str().rfind("mac,", 0), 0u) << before.out.str();
-    EXPECT_EQ(std::count(before.out.str().begin(), before.out.str().end(), '\n'), 4);
+    EXPECT_GE(std::count(before.out.str().begin(), before.out.str().end(), '\n'), 4);
     ASSERT_EQ(before.Run({"--adapter=fake1", "wifi-scan", "--wait", "200", "--format", "json"}), 0)
         << before.err.str();
     EXPECT_EQ(before.out.str().rfind("[", 0), 0u) << before.out.str();

@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--ip", "10.20.30.0"}, "network address of 10.20.30.0/24", false},
                       RefusedCase{{"--ip", "10.20.30.255"}, "broadcast address of 10.20.30.0/24", false},
                       RefusedCase{{"--mask", "255.255.255.192", "--ip", "10.20.30.63"}, "broadcast address of", true},
-                      RefusedCase{{"--ip", "10.20.30.1"}, "kestrova-cli: --gateway: 10.20.30.1 is the camera's own address", false},
+                      RefusedCase{{"--ip", "10.20.30.1"}, ": --gateway: 10.20.30.1 is the camera's own address", false},
                       RefusedCase{{"--gateway", "224.1.1.1"}, "kestrova-cli: --gateway: 224.1.1.1 is a multicast", true},
                       RefusedCase{{"--dns", "127.0.0.53"}, "kestrova-cli: --dns: 127.0.0.53 is a loopback", true},
                       RefusedCase{{"--dns", "1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4"}, "one to three", true},

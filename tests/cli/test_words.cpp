@@ -164,3 +164,32 @@ TEST(Words, LabelsBecomeOptionsOrColumns)
 }
 
 }  // namespace
+
+namespace {
+
+// "-" reads the plan from standard input: the same check and the same
+// lines as from a file; its messages name standard input.
+TEST(PlanFromStandardInput, ReadsAsAFileDoes)
+{
+    SimSegment cameras = TestSegment(2);
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    std::string plan = PLAN_HEADER + MacText(cameras.cameras[0].record.mac) + ",,,,,Hall,\n" +
+                       MacText(cameras.cameras[1].record.mac) + ",,,,,Yard,\n";
+    std::string path = TempPath("words-stdin.csv", &plan);
+    ASSERT_EQ(run.Run({"apply", path, "--dry-run", "--wait", "200"}), 0) << run.err.str();
+    std::string fromFile = run.out.str();
+    std::istringstream in(plan);
+    run.env.pIn = &in;
+    ASSERT_EQ(run.Run({"apply", "-", "--dry-run", "--wait", "200"}), 0) << run.err.str();
+    EXPECT_EQ(run.out.str(), fromFile);
+    EXPECT_NE(fromFile, "");
+    std::istringstream bad(BAD_PORT_PLAN);
+    run.env.pIn = &bad;
+    EXPECT_EQ(run.Run({"apply", "-"}), 2);
+    EXPECT_EQ(run.err.str().rfind("kestrova-cli: standard input, line 2, column 7 (port): a port number", 0), 0u)
+        << run.err.str();
+    EXPECT_EQ(segment.Sent().size(), static_cast<size_t>(segment.SentWithOpcode(OP_DISCOVER)));
+}
+
+}  // namespace
