@@ -266,7 +266,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     pSet->add_option("--dns", set.dns,
                      "name servers A[,B[,C]]: the camera's become exactly these (without --dns it keeps its own)")->type_name("A[,B[,C]]");
     CLI::Option* pStatic = pSet->add_flag("--static", set.bStatic, "manual addressing");
-    CLI::Option* pDhcp = pSet->add_flag("--dhcp", set.bDhcp, "DHCP");
+    CLI::Option* pDhcp = pSet->add_flag("--dhcp", set.bDhcp, "addressing by DHCP");
     CLI::Option* pPppoe = pSet->add_flag("--pppoe", set.bPppoe,
                                          "PPPoE: needs a user name (--pppoe-user or the camera's own) and the "
                                          "password (file, environment or prompt)");
@@ -299,7 +299,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
 
     ApplyOptions apply;
     CLI::App* pApply = app.add_subcommand(
-        "apply", "apply a plan: CSV with columns mac,ip,mask,gateway,mode,name,port[,dns1,dns2,dns3,pppoe_user]");
+        "apply", "apply a plan: CSV, one camera a line, with the columns mac, ip, mask, gateway, mode, name, port "
+                 "and optionally dns1, dns2, dns3, pppoe_user");
     pApply->footer(std::string("An empty cell leaves the setting unchanged; mode is static, dhcp or pppoe (pppoe "
                                "lines need a user name and the password). A plan that gives two cameras one address, "
                                "or an address a camera outside the plan holds, is refused. ") +
