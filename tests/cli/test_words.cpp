@@ -3,11 +3,14 @@
 // labels.
 #include "fakesegment.h"
 
+#include "networkchange.h"
 #include "optionwords.h"
 #include "recordtexts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -190,6 +193,45 @@ TEST(PlanFromStandardInput, ReadsAsAFileDoes)
     EXPECT_EQ(run.err.str().rfind("kestrova-cli: standard input, line 2, column 7 (port): a port number", 0), 0u)
         << run.err.str();
     EXPECT_EQ(segment.Sent().size(), static_cast<size_t>(segment.SentWithOpcode(OP_DISCOVER)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MacSpellings, EveryCommonSpellingIsOneMac)
+{
+    const unsigned char expected[6] = {0x02, 0x4b, 0x00, 0x00, 0x00, 0x0b};
+    for (const char* pszText : {"02:4b:00:00:00:0b", "02:4B:00:00:00:0B", "02-4B-00-00-00-0B", "024b.0000.000b",
+                                "024B.0000.000B", "024b0000000b", "024B0000000B"}) {
+        unsigned char mac[6] = {};
+        EXPECT_TRUE(ParseMacText(pszText, mac)) << pszText;
+        EXPECT_TRUE(std::equal(mac, mac + 6, expected)) << pszText;
+    }
+    for (const char* pszText : {"024b.0000.00b", "024b:0000:000b", "024b0000000", "024b0000000bb", "024b0000000g",
+                                "02:4b:00:00:00", "024b.0000.000b.", "", "02:4b:00:00:00:0g", "+24b0000000b"}) {
+        unsigned char mac[6] = {};
+        EXPECT_FALSE(ParseMacText(pszText, mac)) << pszText;
+    }
+}
+
+// A camera named in a switch's spelling is the same camera for set.
+TEST(MacSpellings, SetFindsTheCameraWhateverTheSpelling)
+{
+    SimSegment cameras = TestSegment(2);
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    const unsigned char* pMac = cameras.cameras[1].record.mac;
+    char szDotted[16], szBare[16];
+    std::snprintf(szDotted, sizeof(szDotted), "%02X%02X.%02X%02X.%02X%02X", pMac[0], pMac[1], pMac[2], pMac[3],
+                  pMac[4], pMac[5]);
+    std::snprintf(szBare, sizeof(szBare), "%02x%02x%02x%02x%02x%02x", pMac[0], pMac[1], pMac[2], pMac[3], pMac[4],
+                  pMac[5]);
+    for (const char* pszMac : {szDotted, szBare}) {
+        EXPECT_EQ(run.Run({"set", pszMac, "--name", "Yard", "--wait", "200", "--no-verify"}), 0)
+            << pszMac << ": " << run.err.str();
+        EXPECT_EQ(run.out.str().rfind(MacText(pMac), 0), 0u) << run.out.str();
+    }
 }
 
 }  // namespace
