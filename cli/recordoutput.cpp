@@ -61,14 +61,34 @@ bool ParseSortKey(const std::string& text, CameraSortKey* pKey)
     return false;
 }
 
+namespace {
+
+// ASCII letters in lower case, so that "alpha" and "Beta" sort as a reader
+// expects; other bytes stay.
+std::string Folded(const std::string& text)
+{
+    std::string folded = text;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+const int STATUS_FIELD = 5;
+
+}  // namespace
+
 void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key)
 {
     auto less = [key](const CameraRecord& a, const CameraRecord& b) {
         switch (key) {
         case SORT_MAC: return std::memcmp(a.mac, b.mac, 6) < 0;
         case SORT_IP: return AddressValue(a.ip) < AddressValue(b.ip);
-        case SORT_NAME: return CameraNameText(a) < CameraNameText(b);
-        case SORT_STATUS: return a.currentStatus < b.currentStatus;
+        case SORT_NAME: return Folded(CameraNameText(a)) < Folded(CameraNameText(b));
+        // By the status as printed, not by the code behind it.
+        case SORT_STATUS:
+            return Folded(CameraFieldText(a, STATUS_FIELD)) < Folded(CameraFieldText(b, STATUS_FIELD));
         default: return false;
         }
     };

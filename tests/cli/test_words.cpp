@@ -5,12 +5,14 @@
 
 #include "networkchange.h"
 #include "optionwords.h"
+#include "recordoutput.h"
 #include "recordtexts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -231,6 +233,42 @@ TEST(MacSpellings, SetFindsTheCameraWhateverTheSpelling)
         EXPECT_EQ(run.Run({"set", pszMac, "--name", "Yard", "--wait", "200", "--no-verify"}), 0)
             << pszMac << ": " << run.err.str();
         EXPECT_EQ(run.out.str().rfind(MacText(pMac), 0), 0u) << run.out.str();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sorting, NamesIgnoreCaseAndStatusFollowsItsText)
+{
+    SimSegment segment = TestSegment(4);
+    std::vector<CameraRecord> cameras;
+    const char* const names[] = {"beta", "Alpha", "gamma", "Delta"};
+    for (size_t i = 0; i < 4; ++i) {
+        CameraRecord record = segment.cameras[i].record;
+        std::memset(record.cameraName, 0, sizeof(record.cameraName));
+        std::memcpy(record.cameraName, names[i], std::strlen(names[i]));
+        cameras.push_back(record);
+    }
+    std::vector<CameraRecord> sorted = cameras;
+    SortCameras(&sorted, SORT_NAME);
+    std::string order;
+    for (const CameraRecord& record : sorted)
+        order += CameraFieldText(record, 6) + " ";
+    EXPECT_EQ(order, "Alpha beta Delta gamma ");
+
+    // Status codes whose texts do not sort as the codes do, if any: the
+    // printed texts come out in order either way.
+    for (size_t i = 0; i < 4; ++i)
+        cameras[i].currentStatus = static_cast<unsigned char>(3 - i);
+    sorted = cameras;
+    SortCameras(&sorted, SORT_STATUS);
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        std::string before = CameraFieldText(sorted[i - 1], 5), after = CameraFieldText(sorted[i], 5);
+        std::transform(before.begin(), before.end(), before.begin(), ::tolower);
+        std::transform(after.begin(), after.end(), after.begin(), ::tolower);
+        EXPECT_LE(before, after) << i;
     }
 }
 
