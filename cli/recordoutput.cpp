@@ -118,8 +118,11 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
             nlohmann::ordered_json object = nlohmann::ordered_json::object();
             for (size_t c = 0; c < nColumns; ++c) {
                 bool bNumber = c < table.numeric.size() && table.numeric[c];
+                bool bFlag = c < table.flag.size() && table.flag[c];
                 if (bNumber)
                     object[table.header[c]] = std::stoll(row[c]);  // the program's own digits
+                else if (bFlag)
+                    object[table.header[c]] = row[c] == "YES";
                 else
                     object[table.header[c]] = row[c];
             }
@@ -198,6 +201,8 @@ void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, O
     table.header.assign(CAMERA_FIELDS, CAMERA_FIELDS + CAMERA_FIELD_COUNT);
     table.numeric.assign(CAMERA_FIELD_COUNT, false);
     table.numeric[7] = true;
+    table.flag.assign(CAMERA_FIELD_COUNT, false);
+    table.flag[4] = true;  // wifi
     table.rows.reserve(cameras.size());
     for (const CameraRecord& camera : cameras) {
         std::vector<std::string> row;
@@ -214,10 +219,15 @@ void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& 
     TextTable table;
     table.header.assign(ACCESS_POINT_FIELDS, ACCESS_POINT_FIELDS + ACCESS_POINT_COLUMNS);
     table.numeric.assign(ACCESS_POINT_COLUMNS, false);
+    table.numeric[1] = true;  // channel
+    table.numeric[5] = true;  // signal, in per cent
     for (const AccessPointRecord& ap : accessPoints) {
         std::vector<std::string> row;
         for (int c = 0; c < ACCESS_POINT_COLUMNS; ++c)
             row.push_back(AccessPointCellText(ap, c));
+        // An encryption the window has no name for keeps its code here.
+        if (row[3].empty())
+            row[3] = std::to_string(ap.encrypt);
         table.rows.push_back(std::move(row));
     }
     PrintTable(out, table, format, bTerminal);

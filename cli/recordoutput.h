@@ -32,10 +32,13 @@ void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& 
                        bool bTerminal = false);
 
 // Rows of texts under a header, in any of the formats (JSON: one object per
-// row, keyed by the header's names). Numeric columns are JSON numbers.
+// row, keyed by the header's names). Numeric columns are JSON numbers (the
+// leading digits of the cell: "100%" is 100), flag columns JSON booleans
+// ("YES" is true).
 struct TextTable {
     std::vector<std::string> header;
     std::vector<bool> numeric;
+    std::vector<bool> flag;
     std::vector<std::vector<std::string>> rows;
 };
 void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal = false);

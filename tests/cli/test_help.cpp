@@ -201,7 +201,8 @@ TEST(GlobalOptions, BeforeTheCommandAsAfterIt)
         << after.err.str();
     EXPECT_EQ(before.out.str(), after.out.str());
     EXPECT_EQ(before.out.str().rfind("mac,", 0), 0u) << before.out.str();
-    EXPECT_GE(std::count(before.out.str().begin(), before.out.str().end(), '\n'), 4);
+    const std::string listed = before.out.str();
+    EXPECT_GE(std::count(listed.begin(), listed.end(), '\n'), 4);
     ASSERT_EQ(before.Run({"--adapter=fake1", "wifi-scan", "--wait", "200", "--format", "json"}), 0)
         << before.err.str();
     EXPECT_EQ(before.out.str().rfind("[", 0), 0u) << before.out.str();

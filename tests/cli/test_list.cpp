@@ -30,7 +30,9 @@ TEST(List, JsonHoldsEveryCameraWithExactlyTheFieldsAndTheCountGoesToStandardErro
         EXPECT_EQ(array[i]["mac"], FormatMacColons(camera.mac));
         EXPECT_EQ(array[i]["ip"], FormatIPv4(camera.ip));
         EXPECT_EQ(array[i]["status"], CameraCellText(camera, 5));
-        EXPECT_EQ(array[i]["wifi"], CameraCellText(camera, 4));
+        EXPECT_EQ(array[i]["wifi"], camera.wifiCapability != 0);
+        EXPECT_TRUE(array[i]["wifi"].is_boolean());
+        EXPECT_TRUE(array[i]["port"].is_number_integer());
         EXPECT_EQ(array[i]["port"], camera.port1);
     }
     EXPECT_EQ(run.err.str(), "12 cameras\n");
@@ -89,7 +91,11 @@ TEST(WifiScan, ListsTheMergedAccessPointsOnce)
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(array[i]["mac"], FormatMacColons(expected[i].mac));
         EXPECT_EQ(array[i]["ssid"], AccessPointCellText(expected[i], 0));
-        EXPECT_EQ(array[i]["signal"], AccessPointCellText(expected[i], 5));
+        EXPECT_EQ(array[i]["signal"], AccessPointSignalPercent(expected[i].signal));
+        EXPECT_EQ(array[i]["channel"], expected[i].channel);
+        EXPECT_TRUE(array[i]["signal"].is_number_integer() && array[i]["channel"].is_number_integer());
+        std::string encrypt = AccessPointCellText(expected[i], 3);
+        EXPECT_EQ(array[i]["encrypt"], encrypt.empty() ? std::to_string(expected[i].encrypt) : encrypt);
     }
 }
 
