@@ -243,7 +243,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
 
     std::string adaptersFormat = "table";
     CLI::App* pAdapters = app.add_subcommand("adapters", "list the network adapters with MAC and IPv4 address");
-    pAdapters->add_option("--format", adaptersFormat, "table, csv or json")->type_name("FORMAT")->capture_default_str();
+    pAdapters->add_option("--format", adaptersFormat, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
 
     ListOptions list;
     CLI::App* pList = app.add_subcommand("list", "discover and print every camera once (the count goes to standard error)");
@@ -251,7 +251,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     WaitOption(pList, &list.nWaitMs);
     pList->add_option("--expect", list.nExpected, "stop as soon as this many rows (a camera heard at two addresses: two) are there to print")->type_name("N")->check(CLI::Range(1, 1000000));
     pList->add_option("--quiet", list.nQuietMs, "stop once no new camera was heard for this long after the first: ms, or a time with its unit (500ms, 2s)")->type_name("TIME")->transform(DurationOption(0.001, true, 1, 600000));
-    pList->add_option("--format", list.format, "table, csv or json")->type_name("FORMAT")->capture_default_str();
+    pList->add_option("--format", list.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
     pList->add_option("--sort", list.sort, "mac, ip, name or status (default: the order of the replies)")->type_name("KEY");
 
     SetOptions set;
@@ -317,7 +317,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     CLI::App* pWifiScan = app.add_subcommand("wifi-scan", "the access points the cameras see, merged as the window shows them");
     AdapterOption(pWifiScan, &wifiScan.adapter);
     WaitOption(pWifiScan, &wifiScan.nWaitMs);
-    pWifiScan->add_option("--format", wifiScan.format, "table, csv or json")->type_name("FORMAT")->capture_default_str();
+    pWifiScan->add_option("--format", wifiScan.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
 
     WifiSetOptions wifiSet;
     CLI::App* pWifiSet = app.add_subcommand("wifi-set", "send one camera a set-wireless request");

@@ -8,7 +8,7 @@ int RunAdapters(CliEnvironment& env, const std::string& format)
 {
     OutputFormat outputFormat;
     if (!ParseOutputFormat(format, &outputFormat)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv or json\n";
+        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
         return EXIT_USAGE;
     }
     std::string error;
@@ -34,7 +34,7 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     OutputFormat format;
     CameraSortKey sortKey = SORT_NONE;
     if (!ParseOutputFormat(options.format, &format)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv or json\n";
+        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
         return EXIT_USAGE;
     }
     if (!options.sort.empty() && !ParseSortKey(options.sort, &sortKey)) {
@@ -66,7 +66,7 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
 {
     OutputFormat format;
     if (!ParseOutputFormat(options.format, &format)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv or json\n";
+        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
         return EXIT_USAGE;
     }
     CommandContext context(env);

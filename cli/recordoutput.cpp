@@ -30,6 +30,8 @@ bool ParseOutputFormat(const std::string& text, OutputFormat* pFormat)
         *pFormat = FORMAT_CSV;
     else if (text == "json")
         *pFormat = FORMAT_JSON;
+    else if (text == "jsonl")
+        *pFormat = FORMAT_JSONL;
     else
         return false;
     return true;
@@ -112,7 +114,7 @@ std::string CsvCell(const std::string& cell)
 void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal)
 {
     size_t nColumns = table.header.size();
-    if (format == FORMAT_JSON) {
+    if (format == FORMAT_JSON || format == FORMAT_JSONL) {
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const auto& row : table.rows) {
             nlohmann::ordered_json object = nlohmann::ordered_json::object();
@@ -131,6 +133,13 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
         // JSON escapes every control character itself. Texts from cameras are
         // bytes of their code page: a byte that is not UTF-8 becomes U+FFFD
         // (the valid rest stays exact), so the output is always valid JSON.
+        if (format == FORMAT_JSONL) {
+            std::string lines;
+            for (const auto& object : array)
+                lines += InertJson(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) + "\n";
+            out << lines;
+            return;
+        }
         out << InertJson(array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << "\n";
         return;
     }

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
+// FORMAT_JSONL: one JSON object a line (JSON Lines), for line-wise tools.
+enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON, FORMAT_JSONL };
 
-// "table", "csv", "json" (and "text" as table); false for anything else.
+// "table", "csv", "json", "jsonl" (and "text" as table); false for anything else.
 bool ParseOutputFormat(const std::string& text, OutputFormat* pFormat);
 
 // The fields of a camera, in output order, and their values as texts.

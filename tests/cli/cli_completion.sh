@@ -44,7 +44,7 @@ check "adapters list set assign apply wifi-scan wifi-set watch help" "$program" 
 check "wifi-scan wifi-set watch" "$program" w
 check "--format" "$program" list --f
 check "--format" "$program" -i eth0 list --f
-check "table csv json" "$program" list --format ""
+check "table csv json jsonl" "$program" list --format ""
 check "csv" "$program" --format c
 check "text json" "$program" watch --format ""
 check "list" "$program" -i eth0 li

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"empty global adapter", {"-i", "", "list"}, 2,
                  "kestrova-cli: --adapter: an empty value is not allowed"},
         WordCase{"bad global format", {"--format", "xml", "list", "--wait", "5"}, 2,
-                 "kestrova-cli: --format must be table, csv or json"}),
+                 "kestrova-cli: --format must be table, csv, json or jsonl"}),
     [](const ::testing::TestParamInfo<WordCase>& info) { return CaseName(info.param.pszName); });
 
 TEST(CommandWords, ASecretInPlaceOfTheCommandIsNotRepeated)

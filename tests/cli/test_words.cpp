@@ -9,6 +9,7 @@
 #include "recordtexts.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     Words, Messages,
     ::testing::Values(
         MessageCase{"sort key", {"list", "--sort", "size"}, "kestrova-cli: --sort must be mac, ip, name or status\n"},
-        MessageCase{"format", {"list", "--format", "xml"}, "kestrova-cli: --format must be table, csv or json\n"},
+        MessageCase{"format", {"list", "--format", "xml"}, "kestrova-cli: --format must be table, csv, json or jsonl\n"},
         MessageCase{"wait not a time", {"list", "--wait", "abc"}, "kestrova-cli: --wait: not a time; give ms"},
         MessageCase{"wait unknown unit", {"list", "--wait", "3d"}, "kestrova-cli: --wait: not a time"},
         MessageCase{"wait too long", {"list", "--wait", "11m"},
@@ -269,6 +270,36 @@ TEST(Sorting, NamesIgnoreCaseAndStatusFollowsItsText)
         std::transform(before.begin(), before.end(), before.begin(), ::tolower);
         std::transform(after.begin(), after.end(), after.begin(), ::tolower);
         EXPECT_LE(before, after) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// jsonl: the objects of the JSON array, one a line, for grep and jq -c.
+TEST(JsonLines, OneObjectALineAsInTheArray)
+{
+    CFakeSegment segment(TestSegment(5), SimBehaviour());
+    FakeRun run(segment);
+    for (const char* pszCommand : {"list", "adapters"}) {
+        std::vector<std::string> args = {pszCommand, "--format", "json"};
+        if (std::string(pszCommand) == "list")
+            args.insert(args.end(), {"--wait", "200", "--sort", "mac"});
+        ASSERT_EQ(run.Run(args), 0) << run.err.str();
+        nlohmann::json array = nlohmann::json::parse(run.out.str());
+        args[2] = "jsonl";
+        ASSERT_EQ(run.Run(args), 0) << run.err.str();
+        std::istringstream lines(run.out.str());
+        size_t n = 0;
+        for (std::string line; std::getline(lines, line); ++n) {
+            ASSERT_LT(n, array.size()) << line;
+            nlohmann::json object = nlohmann::json::parse(line);
+            EXPECT_TRUE(object.is_object());
+            EXPECT_EQ(object, array[n]) << pszCommand;
+        }
+        EXPECT_EQ(n, array.size()) << pszCommand;
+        EXPECT_GT(n, 0u);
     }
 }
 
