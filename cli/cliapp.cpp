@@ -242,8 +242,10 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     app.add_flag("-v,--verbose", bVerbose, "also name the adapter used on standard error")->excludes(pQuiet);
 
     std::string adaptersFormat = "table";
+    bool bAdaptersNoHeader = false;
     CLI::App* pAdapters = app.add_subcommand("adapters", "list the network adapters with MAC and IPv4 address");
     pAdapters->add_option("--format", adaptersFormat, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
+    pAdapters->add_flag("--no-header", bAdaptersNoHeader, "table and CSV without their header line");
 
     ListOptions list;
     CLI::App* pList = app.add_subcommand("list", "discover and print every camera once (the count goes to standard error)");
@@ -253,6 +255,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     pList->add_option("--quiet", list.nQuietMs, "stop once no new camera was heard for this long after the first: ms, or a time with its unit (500ms, 2s)")->type_name("TIME")->transform(DurationOption(0.001, true, 1, 600000));
     pList->add_option("--format", list.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
     pList->add_option("--sort", list.sort, "mac, ip, name or status (default: the order of the replies)")->type_name("KEY");
+    pList->add_flag("--no-header", list.bNoHeader, "table and CSV without their header line");
 
     SetOptions set;
     CLI::App* pSet = app.add_subcommand("set", "send one camera a set-network request built from its own settings");
@@ -318,6 +321,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     AdapterOption(pWifiScan, &wifiScan.adapter);
     WaitOption(pWifiScan, &wifiScan.nWaitMs);
     pWifiScan->add_option("--format", wifiScan.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
+    pWifiScan->add_flag("--no-header", wifiScan.bNoHeader, "table and CSV without their header line");
 
     WifiSetOptions wifiSet;
     CLI::App* pWifiSet = app.add_subcommand("wifi-set", "send one camera a set-wireless request");
@@ -417,7 +421,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
         env.bProgress = false;
 
     if (pAdapters->parsed())
-        return RunAdapters(env, adaptersFormat);
+        return RunAdapters(env, adaptersFormat, bAdaptersNoHeader);
     if (pList->parsed())
         return RunList(env, list);
     if (pSet->parsed())

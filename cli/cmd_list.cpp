@@ -4,7 +4,7 @@
 #include "recordtexts.h"
 #include "safetext.h"
 
-int RunAdapters(CliEnvironment& env, const std::string& format)
+int RunAdapters(CliEnvironment& env, const std::string& format, bool bNoHeader)
 {
     OutputFormat outputFormat;
     if (!ParseOutputFormat(format, &outputFormat)) {
@@ -16,6 +16,7 @@ int RunAdapters(CliEnvironment& env, const std::string& format)
     TextTable table;
     table.header = {"index", "name", "mac", "ipv4"};
     table.numeric = {true, false, false, false};
+    table.bHeader = !bNoHeader;
     for (size_t i = 0; i < adapters.size(); ++i) {
         const AdapterInfo& a = adapters[i];
         table.rows.push_back({std::to_string(i), a.name, a.hasMac ? FormatMacColons(a.mac) : std::string(),
@@ -55,7 +56,7 @@ int RunList(CliEnvironment& env, const ListOptions& options)
         return EXIT_FAILED;
     }
     SortCameras(&cameras, sortKey);
-    PrintCameras(context.out, cameras, format, env.bOutTerminal);
+    PrintCameras(context.out, cameras, format, env.bOutTerminal, !options.bNoHeader);
     context.out.flush();
     if (env.nVerbosity >= 0)
         context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
@@ -78,7 +79,7 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
         context.LinkFailed();
         return EXIT_FAILED;
     }
-    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal);
+    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader);
     context.out.flush();
     if (env.nVerbosity >= 0)
         context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";

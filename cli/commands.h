@@ -14,6 +14,7 @@ struct ListOptions {
     int nQuietMs = 0;
     std::string format = "table";
     std::string sort;
+    bool bNoHeader = false;
 };
 
 struct SetOptions {
@@ -53,6 +54,7 @@ struct WifiScanOptions {
     std::string adapter;
     int nWaitMs = 3000;
     std::string format = "table";
+    bool bNoHeader = false;
 };
 
 struct WifiSetOptions {
@@ -71,7 +73,7 @@ struct WatchOptions {
     std::string format = "text";
 };
 
-int RunAdapters(CliEnvironment& env, const std::string& format);
+int RunAdapters(CliEnvironment& env, const std::string& format, bool bNoHeader = false);
 int RunList(CliEnvironment& env, const ListOptions& options);
 int RunSet(CliEnvironment& env, const SetOptions& options);
 int RunAssign(CliEnvironment& env, const AssignOptions& options);

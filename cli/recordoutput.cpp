@@ -157,7 +157,8 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
             }
             text += '\n';
         };
-        line(table.header);
+        if (table.bHeader)
+            line(table.header);
         for (const auto& row : table.rows)
             line(row);
         out << text;
@@ -188,7 +189,8 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
             widths[c] = std::max(widths[c], cellWidths.back());
         }
     };
-    take(table.header);
+    if (table.bHeader)
+        take(table.header);
     for (const auto& row : table.rows)
         take(row);
     for (size_t i = 0; i < escapedAt.size(); ++i)  // stable now that escaped is complete
@@ -204,9 +206,11 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
     out << text;
 }
 
-void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal)
+void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal,
+                  bool bHeader)
 {
     TextTable table;
+    table.bHeader = bHeader;
     table.header.assign(CAMERA_FIELDS, CAMERA_FIELDS + CAMERA_FIELD_COUNT);
     table.numeric.assign(CAMERA_FIELD_COUNT, false);
     table.numeric[7] = true;
@@ -223,9 +227,10 @@ void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, O
 }
 
 void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
-                       bool bTerminal)
+                       bool bTerminal, bool bHeader)
 {
     TextTable table;
+    table.bHeader = bHeader;
     table.header.assign(ACCESS_POINT_FIELDS, ACCESS_POINT_FIELDS + ACCESS_POINT_COLUMNS);
     table.numeric.assign(ACCESS_POINT_COLUMNS, false);
     table.numeric[1] = true;  // channel

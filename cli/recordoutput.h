@@ -28,9 +28,9 @@ bool ParseSortKey(const std::string& text, CameraSortKey* pKey);
 void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key);
 
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format,
-                  bool bTerminal = false);
+                  bool bTerminal = false, bool bHeader = true);
 void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
-                       bool bTerminal = false);
+                       bool bTerminal = false, bool bHeader = true);
 
 // Rows of texts under a header, in any of the formats (JSON: one object per
 // row, keyed by the header's names). Numeric columns are JSON numbers (the
@@ -40,6 +40,7 @@ struct TextTable {
     std::vector<std::string> header;
     std::vector<bool> numeric;
     std::vector<bool> flag;
+    bool bHeader = true;  // false: table and CSV without their header line
     std::vector<std::vector<std::string>> rows;
 };
 void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal = false);

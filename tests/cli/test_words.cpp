@@ -304,3 +304,50 @@ TEST(JsonLines, OneObjectALineAsInTheArray)
 }
 
 }  // namespace
+
+namespace {
+
+// --no-header: the same lines without the first, for table and CSV alike.
+TEST(NoHeader, DropsOnlyTheHeaderLine)
+{
+    CFakeSegment segment(TestSegment(4), SimBehaviour());
+    FakeRun run(segment, 2);
+    for (const char* pszFormat : {"csv", "table"}) {
+        for (const char* pszCommand : {"list", "adapters", "wifi-scan"}) {
+            std::vector<std::string> args = {pszCommand, "--format", pszFormat};
+            if (std::string(pszCommand) != "adapters")
+                args.insert(args.end(), {"-i", "0", "--wait", "200", "--sort", "mac"});
+            if (std::string(pszCommand) == "wifi-scan")
+                args.erase(args.end() - 2, args.end());
+            ASSERT_EQ(run.Run(args), 0) << pszCommand << " " << run.err.str();
+            std::string full = run.out.str();
+            args.push_back("--no-header");
+            ASSERT_EQ(run.Run(args), 0) << pszCommand << " " << run.err.str();
+            size_t nFirst = full.find('\n');
+            ASSERT_NE(nFirst, std::string::npos);
+            if (std::string(pszFormat) == "csv") {
+                EXPECT_EQ(run.out.str(), full.substr(nFirst + 1)) << pszCommand;
+            } else {
+                // Without the header the columns may be narrower: the same
+                // rows, each cell in its column.
+                std::istringstream withHeader(full.substr(nFirst + 1)), without(run.out.str());
+                std::string a, b;
+                int nRows = 0;
+                while (std::getline(withHeader, a) && std::getline(without, b)) {
+                    std::istringstream wa(a), wb(b);
+                    std::vector<std::string> ca, cb;
+                    for (std::string w; wa >> w;)
+                        ca.push_back(w);
+                    for (std::string w; wb >> w;)
+                        cb.push_back(w);
+                    EXPECT_EQ(ca, cb) << pszCommand;
+                    ++nRows;
+                }
+                EXPECT_FALSE(std::getline(without, b)) << pszCommand;
+                EXPECT_GT(nRows, 0) << pszCommand;
+            }
+        }
+    }
+}
+
+}  // namespace
