@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,10 +20,13 @@ struct CliEnvironment {
     std::function<std::unique_ptr<ILink>(const AdapterInfo&, std::string*)> openLink;
     std::function<std::string(const char*, bool*)> getEnv;            // value, and whether it is set
     std::function<bool(const char*, std::string*)> promptHidden;      // false: no terminal to ask
+    std::istream* pIn = nullptr;      // standard input: a plan given as "-"
     std::ostream* pOut = nullptr;
     std::ostream* pErr = nullptr;
     bool bProgress = false;          // standard error is a terminal
     bool bOutTerminal = false;       // standard output is a terminal
+    bool bInTerminal = false;        // standard input is a terminal (a prompt can ask)
+    int nVerbosity = 0;              // -1 with -q (no counts, no progress), 1 with -v
     int nVerifyRoundMs = 1000;       // how often verification asks again
     ArpProbeSettings arpProbe;       // rounds and waits of address probes
     // Ctrl+C and SIGTERM: from installStop on they no longer end the process

@@ -13,7 +13,12 @@ void CommandContext::Error(const std::string& message) const
 {
     // Messages carry names from cameras, cells of plans, file and adapter
     // names: one line each, escaped.
-    err << "kestrova-cli: " << SafeText(message) << "\n";
+    err << "kestrova-cli: " << SafeText(InCliWords(message, words)) << "\n";
+}
+
+void CommandContext::Warning(const std::string& message) const
+{
+    err << "warning: " << InCliWords(message, words) << "\n";
 }
 
 void CommandContext::LinkFailed() const
@@ -67,9 +72,13 @@ int CommandContext::Open(const std::string& adapterSpec, bool bStoppable)
     adapter = *pChosen;
     link = env.openLink(adapter, &error);
     if (!link) {
-        Error("cannot open " + adapter.name + ": " + error);
+        // The link's reason names the adapter already.
+        bool bNamed = error.compare(0, adapter.name.size() + 2, adapter.name + ": ") == 0;
+        Error("cannot open " + (bNamed ? error : adapter.name + ": " + error));
         return EXIT_FAILED;
     }
+    if (env.nVerbosity > 0)
+        err << "kestrova-cli: adapter " << SafeText(adapter.name) << "\n";
     if (bStoppable && env.installStop)
         env.installStop();
     session.reset(new CCameraSession(*link, env.stop));
@@ -83,11 +92,16 @@ bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvN
     if (!file.empty()) {
         errno = 0;
         std::ifstream in(file, std::ios::binary);
+        const char* pszOption =
+            std::strcmp(pszEnvName, "KESTROVA_WIFI_KEY") == 0 ? "--key-file" : "--pppoe-password-file";
+        if (in && in.peek() == std::char_traits<char>::eof() && !in.bad()) {
+            *pError = std::string(pszOption) + ": the file is empty; its first line must hold the " +
+                      (std::strcmp(pszOption, "--key-file") == 0 ? "key" : "password") + "; nothing was sent";
+            return false;
+        }
         if (!in || !std::getline(in, *pSecret)) {
             // The name is not repeated: a secret typed where its file
             // belongs would be printed otherwise.
-            const char* pszOption =
-                std::strcmp(pszEnvName, "KESTROVA_WIFI_KEY") == 0 ? "--key-file" : "--pppoe-password-file";
             *pError = std::string(pszOption) + ": the file cannot be read" +
                       (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string()) +
                       "; its name is not repeated here, in case a secret was typed in its place";

@@ -4,6 +4,7 @@
 
 #include "camerasession.h"
 #include "cliapp.h"
+#include "optionwords.h"
 
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ struct CommandContext {
     AdapterInfo adapter;
     std::unique_ptr<ILink> link;
     std::unique_ptr<CCameraSession> session;
+    // How messages name a value: by its option, or by its plan column (apply).
+    Words words = Words::OPTIONS;
 
     explicit CommandContext(CliEnvironment& e) : env(e), out(*e.pOut), err(*e.pErr) {}
 
@@ -23,8 +26,11 @@ struct CommandContext {
     // with the message written. With bStoppable, Ctrl+C and SIGTERM from
     // now on end the command's waits rather than the process.
     int Open(const std::string& adapterSpec, bool bStoppable = false);
-    // Writes "kestrova-cli: message" to standard error.
+    // Writes "kestrova-cli: message" to standard error, in the command
+    // line's words (InCliWords).
     void Error(const std::string& message) const;
+    // Writes "warning: message" to standard error, in the same words.
+    void Warning(const std::string& message) const;
     // Names the failed link on standard error: the adapter and the system's reason.
     void LinkFailed() const;
     bool Stopped() const { return env.stop && env.stop(); }

@@ -5,11 +5,11 @@
 #include "recordtexts.h"
 #include "safetext.h"
 
-int RunAdapters(CliEnvironment& env, const std::string& format)
+int RunAdapters(CliEnvironment& env, const std::string& format, bool bNoHeader)
 {
     OutputFormat outputFormat;
     if (!ParseOutputFormat(format, &outputFormat)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv or json\n";
+        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
         return EXIT_USAGE;
     }
     std::string error;
@@ -17,6 +17,7 @@ int RunAdapters(CliEnvironment& env, const std::string& format)
     TextTable table;
     table.header = {"index", "name", "mac", "ipv4"};
     table.numeric = {true, false, false, false};
+    table.bHeader = !bNoHeader;
     for (size_t i = 0; i < adapters.size(); ++i) {
         const AdapterInfo& a = adapters[i];
         table.rows.push_back({std::to_string(i), a.name, a.hasMac ? FormatMacColons(a.mac) : std::string(),
@@ -34,8 +35,12 @@ int RunList(CliEnvironment& env, const ListOptions& options)
 {
     OutputFormat format;
     CameraSortKey sortKey = SORT_NONE;
-    if (!ParseOutputFormat(options.format, &format) || (!options.sort.empty() && !ParseSortKey(options.sort, &sortKey))) {
-        *env.pErr << "kestrova-cli: --format must be table, csv or json; --sort mac, ip, name or status\n";
+    if (!ParseOutputFormat(options.format, &format)) {
+        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
+        return EXIT_USAGE;
+    }
+    if (!options.sort.empty() && !ParseSortKey(options.sort, &sortKey)) {
+        *env.pErr << "kestrova-cli: --sort must be mac, ip, name or status\n";
         return EXIT_USAGE;
     }
     CommandContext context(env);
@@ -57,11 +62,12 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     if (!ListConflicts(context, cameras, options.bProbe, &conflicts, &nConflicts))
         return context.Stopped() ? context.StopCode() : EXIT_FAILED;
     // CSV and JSON always carry the field; the table shows the column only when it has something to say.
-    PrintCameras(context.out, cameras, format, env.bOutTerminal,
+    PrintCameras(context.out, cameras, format, env.bOutTerminal, !options.bNoHeader,
                  format == FORMAT_TABLE && nConflicts == 0 ? nullptr : &conflicts);
     context.out.flush();
-    context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
-    if (nConflicts > 0)
+    if (env.nVerbosity >= 0)
+        context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
+    if (nConflicts > 0 && env.nVerbosity >= 0)
         context.err << nConflicts << (nConflicts == 1 ? " camera" : " cameras") << " in an address conflict\n";
     return cameras.empty() ? EXIT_FAILED : EXIT_DONE;
 }
@@ -70,7 +76,7 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
 {
     OutputFormat format;
     if (!ParseOutputFormat(options.format, &format)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv or json\n";
+        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
         return EXIT_USAGE;
     }
     CommandContext context(env);
@@ -82,8 +88,9 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
         context.LinkFailed();
         return EXIT_FAILED;
     }
-    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal);
+    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader);
     context.out.flush();
-    context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
+    if (env.nVerbosity >= 0)
+        context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
     return accessPoints.empty() ? EXIT_FAILED : EXIT_DONE;
 }

@@ -127,7 +127,7 @@ int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, 
         return EXIT_USAGE;
     }
     for (const std::string& warning : warnings)
-        context.err << "warning: " << warning << "\n";
+        context.Warning(warning);
     BatchEnd end;
     {
         CProgress progress(context.err, context.env.bProgress);
@@ -166,7 +166,7 @@ int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CReport&
         }
     }
     for (const std::string& warning : warnings)
-        context.err << "warning: " << warning << "\n";
+        context.Warning(warning);
     report.Write(context, *pJobs);
     if (!broken.empty())
         return EXIT_USAGE;
@@ -235,6 +235,10 @@ bool TakePassword(CommandContext& context, const std::string& file, bool bRequir
     if (!GetSecret(context.env, file, "KESTROVA_PPPOE_PASSWORD", "PPPoE password: ", &password, &error)) {
         if (!error.empty()) {
             context.Error(error);
+            return false;
+        }
+        if (bRequired && context.env.bInTerminal) {
+            context.Error("no PPPoE password was typed (the prompt ended); nothing was sent");
             return false;
         }
         if (bRequired) {
@@ -575,7 +579,8 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
                         << FormatIPv4(gateway) << "  static  "
                         << (bProbed ? "arp: no answer" : "arp: not probed") << "\n";
         }
-        context.err << "plan only; add --apply to send it\n";
+        if (env.nVerbosity >= 0)
+            context.err << "plan only; add --apply to send it\n";
         return code;
     }
     return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
@@ -584,22 +589,39 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
 int RunApply(CliEnvironment& env, const ApplyOptions& options)
 {
     CommandContext context(env);
-    std::ifstream in(options.plan, std::ios::binary);
-    if (!in) {
-        context.Error(options.plan + ": cannot read the plan");
-        return EXIT_USAGE;
-    }
+    context.words = Words::PLAN;
+    // "-": the plan comes from standard input, as with other tools.
+    bool bStdin = options.plan == "-";
+    const std::string planName = bStdin ? std::string("standard input") : options.plan;
     std::ostringstream text;
-    text << in.rdbuf();
+    if (bStdin) {
+        if (env.pIn == nullptr) {
+            context.Error("standard input cannot be read");
+            return EXIT_USAGE;
+        }
+        text << env.pIn->rdbuf();
+    } else {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(options.plan, ignored)) {
+            context.Error(options.plan + ": is a directory; give the plan's CSV file");
+            return EXIT_USAGE;
+        }
+        std::ifstream in(options.plan, std::ios::binary);
+        if (!in) {
+            context.Error(options.plan + ": cannot read the plan");
+            return EXIT_USAGE;
+        }
+        text << in.rdbuf();
+    }
     std::vector<PlanLine> lines;
     std::vector<PlanError> errors;
     if (!ReadPlan(text.str(), &lines, &errors)) {
-        for (const std::string& line : PlanErrorLines(options.plan, errors))
+        for (const std::string& line : PlanErrorLines(planName, errors))
             context.Error(line);
         return EXIT_USAGE;
     }
     if (lines.empty()) {
-        context.Error(options.plan + ": the plan names no camera");
+        context.Error(planName + ": the plan names no camera");
         return EXIT_USAGE;
     }
     std::vector<PlannedAddress> planned;
@@ -609,7 +631,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     }
     auto refuse = [&](const std::vector<AddressConflict>& conflicts) {
         for (const AddressConflict& conflict : conflicts)
-            context.Error(FormatPlanError(options.plan, PlanError{conflict.nLine, 0, std::string(), conflict.reason}));
+            context.Error(FormatPlanError(planName, PlanError{conflict.nLine, 0, std::string(), conflict.reason}));
         context.Error("the plan has " + std::to_string(conflicts.size()) + " address conflict(s); nothing was sent");
         return EXIT_USAGE;
     };
@@ -617,7 +639,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     if (!conflicts.empty())
         return refuse(conflicts);
     CReport report;
-    if (!report.Check(context, options.report, options.plan))
+    if (!report.Check(context, options.report, bStdin ? std::string() : options.plan))
         return EXIT_USAGE;
     std::vector<SetJob> jobs;
     NetworkChange password;

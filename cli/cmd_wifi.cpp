@@ -51,8 +51,12 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
     if (pEncryption->code != WLAN_ENC_NONE) {
         std::string secret;
         if (!GetSecret(env, options.keyFile, "KESTROVA_WIFI_KEY", "Wireless key: ", &secret, &error)) {
+            // At the prompt, Ctrl+D (end of input) gives no key.
             context.Error(!error.empty() ? error
-                                         : "the wireless key comes from --key-file, KESTROVA_WIFI_KEY or the prompt");
+                          : env.bInTerminal
+                              ? "no key was typed (the prompt ended); nothing was sent"
+                              : "--enc " + options.enc + " needs the wireless key: give --key-file FILE, set "
+                                "KESTROVA_WIFI_KEY, or run on a terminal to be asked; nothing was sent");
             return EXIT_USAGE;
         }
         if (secret.size() > size_t(MAX_KEY_CHARS) || secret.find('\0') != std::string::npos)

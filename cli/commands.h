@@ -15,6 +15,7 @@ struct ListOptions {
     std::string format = "table";
     std::string sort;
     bool bProbe = false;  // ask over ARP who answers for each address
+    bool bNoHeader = false;
 };
 
 struct SetOptions {
@@ -57,6 +58,7 @@ struct WifiScanOptions {
     std::string adapter;
     int nWaitMs = 3000;
     std::string format = "table";
+    bool bNoHeader = false;
 };
 
 struct WifiSetOptions {
@@ -75,7 +77,7 @@ struct WatchOptions {
     std::string format = "text";
 };
 
-int RunAdapters(CliEnvironment& env, const std::string& format);
+int RunAdapters(CliEnvironment& env, const std::string& format, bool bNoHeader = false);
 int RunList(CliEnvironment& env, const ListOptions& options);
 int RunSet(CliEnvironment& env, const SetOptions& options);
 int RunAssign(CliEnvironment& env, const AssignOptions& options);

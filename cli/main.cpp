@@ -26,10 +26,12 @@ int main(int argc, char** argv)
         return std::string(pszValue != nullptr ? pszValue : "");
     };
     env.promptHidden = PromptHidden;
+    env.pIn = &std::cin;
     env.pOut = &std::cout;
     env.pErr = &std::cerr;
     env.bProgress = IsStderrTerminal();
     env.bOutTerminal = IsStdoutTerminal();
+    env.bInTerminal = IsStdinTerminal();
     env.installStop = InstallStopHandler;
     env.stop = StopRequested;
     env.stopExitCode = StopExitCode;

@@ -34,7 +34,9 @@ struct NetworkChange {
 bool ParseAddressMode(const std::string& text, int* pMode);
 const char* AddressModeWord(int mode);
 
-// Parses "02:4b:00:00:00:0a" (or with '-'); false when malformed.
+// Parses a MAC in the spellings admins' tools print: 02:4b:00:00:00:0a,
+// 02-4B-00-00-00-0A, 024b.0000.000a or 024b0000000a, in any case; false
+// when malformed.
 bool ParseMacText(const std::string& text, unsigned char mac[6]);
 
 // Each takes the text of one field through the shared rules; the message of

@@ -1,6 +1,7 @@
 #include "planfile.h"
 
 #include "addressplan.h"
+#include "optionwords.h"
 #include "safetext.h"
 #include "settingsrules.h"
 
@@ -247,7 +248,8 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
                 bHasMac = true;
             if (cell.empty() && order[c] != COL_MAC)
                 continue;  // empty: unchanged
-            std::string reason = TakeCell(order[c], cell, &plan);
+            // The message stands in its column already: the window's label goes.
+            std::string reason = WithoutLabel(TakeCell(order[c], cell, &plan));
             if (!reason.empty())
                 fail(static_cast<int>(c + 1), reason);
         }

@@ -30,6 +30,8 @@ bool ParseOutputFormat(const std::string& text, OutputFormat* pFormat)
         *pFormat = FORMAT_CSV;
     else if (text == "json")
         *pFormat = FORMAT_JSON;
+    else if (text == "jsonl")
+        *pFormat = FORMAT_JSONL;
     else
         return false;
     return true;
@@ -48,8 +50,12 @@ bool ParseSortKey(const std::string& text, CameraSortKey* pKey)
 {
     static const struct { const char* pszName; CameraSortKey key; } KEYS[] = {
         {"mac", SORT_MAC}, {"ip", SORT_IP}, {"name", SORT_NAME}, {"status", SORT_STATUS}};
+    // Any case: "--sort MAC" is what one types after reading the column's heading.
+    std::string lower;
+    for (char c : text)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     for (const auto& entry : KEYS) {
-        if (text == entry.pszName) {
+        if (lower == entry.pszName) {
             *pKey = entry.key;
             return true;
         }
@@ -57,14 +63,34 @@ bool ParseSortKey(const std::string& text, CameraSortKey* pKey)
     return false;
 }
 
+namespace {
+
+// ASCII letters in lower case, so that "alpha" and "Beta" sort as a reader
+// expects; other bytes stay.
+std::string Folded(const std::string& text)
+{
+    std::string folded = text;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+const int STATUS_FIELD = 5;
+
+}  // namespace
+
 void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key)
 {
     auto less = [key](const CameraRecord& a, const CameraRecord& b) {
         switch (key) {
         case SORT_MAC: return std::memcmp(a.mac, b.mac, 6) < 0;
         case SORT_IP: return AddressValue(a.ip) < AddressValue(b.ip);
-        case SORT_NAME: return CameraNameText(a) < CameraNameText(b);
-        case SORT_STATUS: return a.currentStatus < b.currentStatus;
+        case SORT_NAME: return Folded(CameraNameText(a)) < Folded(CameraNameText(b));
+        // By the status as printed, not by the code behind it.
+        case SORT_STATUS:
+            return Folded(CameraFieldText(a, STATUS_FIELD)) < Folded(CameraFieldText(b, STATUS_FIELD));
         default: return false;
         }
     };
@@ -88,14 +114,17 @@ std::string CsvCell(const std::string& cell)
 void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal)
 {
     size_t nColumns = table.header.size();
-    if (format == FORMAT_JSON) {
+    if (format == FORMAT_JSON || format == FORMAT_JSONL) {
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const auto& row : table.rows) {
             nlohmann::ordered_json object = nlohmann::ordered_json::object();
             for (size_t c = 0; c < nColumns; ++c) {
                 bool bNumber = c < table.numeric.size() && table.numeric[c];
+                bool bFlag = c < table.flag.size() && table.flag[c];
                 if (bNumber)
                     object[table.header[c]] = std::stoll(row[c]);  // the program's own digits
+                else if (bFlag)
+                    object[table.header[c]] = row[c] == "YES";
                 else
                     object[table.header[c]] = row[c];
             }
@@ -104,6 +133,13 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
         // JSON escapes every control character itself. Texts from cameras are
         // bytes of their code page: a byte that is not UTF-8 becomes U+FFFD
         // (the valid rest stays exact), so the output is always valid JSON.
+        if (format == FORMAT_JSONL) {
+            std::string lines;
+            for (const auto& object : array)
+                lines += InertJson(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) + "\n";
+            out << lines;
+            return;
+        }
         out << InertJson(array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << "\n";
         return;
     }
@@ -121,7 +157,8 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
             }
             text += '\n';
         };
-        line(table.header);
+        if (table.bHeader)
+            line(table.header);
         for (const auto& row : table.rows)
             line(row);
         out << text;
@@ -152,7 +189,8 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
             widths[c] = std::max(widths[c], cellWidths.back());
         }
     };
-    take(table.header);
+    if (table.bHeader)
+        take(table.header);
     for (const auto& row : table.rows)
         take(row);
     for (size_t i = 0; i < escapedAt.size(); ++i)  // stable now that escaped is complete
@@ -169,12 +207,15 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
 }
 
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal,
-                  const std::vector<std::string>* pConflicts)
+                  bool bHeader, const std::vector<std::string>* pConflicts)
 {
     TextTable table;
+    table.bHeader = bHeader;
     table.header.assign(CAMERA_FIELDS, CAMERA_FIELDS + CAMERA_FIELD_COUNT);
     table.numeric.assign(CAMERA_FIELD_COUNT, false);
     table.numeric[7] = true;
+    table.flag.assign(CAMERA_FIELD_COUNT, false);
+    table.flag[4] = true;  // wifi
     table.rows.reserve(cameras.size());
     for (const CameraRecord& camera : cameras) {
         std::vector<std::string> row;
@@ -185,6 +226,7 @@ void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, O
     if (pConflicts != nullptr) {
         table.header.push_back("conflict");
         table.numeric.push_back(false);
+        table.flag.push_back(false);
         for (size_t i = 0; i < table.rows.size(); ++i)
             table.rows[i].push_back(i < pConflicts->size() ? (*pConflicts)[i] : std::string());
     }
@@ -192,15 +234,21 @@ void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, O
 }
 
 void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
-                       bool bTerminal)
+                       bool bTerminal, bool bHeader)
 {
     TextTable table;
+    table.bHeader = bHeader;
     table.header.assign(ACCESS_POINT_FIELDS, ACCESS_POINT_FIELDS + ACCESS_POINT_COLUMNS);
     table.numeric.assign(ACCESS_POINT_COLUMNS, false);
+    table.numeric[1] = true;  // channel
+    table.numeric[5] = true;  // signal, in per cent
     for (const AccessPointRecord& ap : accessPoints) {
         std::vector<std::string> row;
         for (int c = 0; c < ACCESS_POINT_COLUMNS; ++c)
             row.push_back(AccessPointCellText(ap, c));
+        // An encryption the window has no name for keeps its code here.
+        if (row[3].empty())
+            row[3] = std::to_string(ap.encrypt);
         table.rows.push_back(std::move(row));
     }
     PrintTable(out, table, format, bTerminal);

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
+// FORMAT_JSONL: one JSON object a line (JSON Lines), for line-wise tools.
+enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON, FORMAT_JSONL };
 
-// "table", "csv", "json" (and "text" as table); false for anything else.
+// "table", "csv", "json", "jsonl" (and "text" as table); false for anything else.
 bool ParseOutputFormat(const std::string& text, OutputFormat* pFormat);
 
 // The fields of a camera, in output order, and their values as texts.
@@ -28,15 +29,20 @@ void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key);
 
 // pConflicts: one more column, "conflict", one text per camera.
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format,
-                  bool bTerminal = false, const std::vector<std::string>* pConflicts = nullptr);
+                  bool bTerminal = false, bool bHeader = true,
+                  const std::vector<std::string>* pConflicts = nullptr);
 void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
-                       bool bTerminal = false);
+                       bool bTerminal = false, bool bHeader = true);
 
 // Rows of texts under a header, in any of the formats (JSON: one object per
-// row, keyed by the header's names). Numeric columns are JSON numbers.
+// row, keyed by the header's names). Numeric columns are JSON numbers (the
+// leading digits of the cell: "100%" is 100), flag columns JSON booleans
+// ("YES" is true).
 struct TextTable {
     std::vector<std::string> header;
     std::vector<bool> numeric;
+    std::vector<bool> flag;
+    bool bHeader = true;  // false: table and CSV without their header line
     std::vector<std::vector<std::string>> rows;
 };
 void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal = false);

@@ -15,15 +15,29 @@ endfunction()
 set(exec_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(REMOVE_RECURSE ${STAGING})
 file(MAKE_DIRECTORY ${STAGING}/DEBIAN ${STAGING}/usr/bin ${STAGING}/usr/share/man/man1
-     ${STAGING}/usr/share/doc/kestrova-cli)
+     ${STAGING}/usr/share/doc/kestrova-cli ${STAGING}/usr/share/bash-completion/completions)
 file(COPY ${BINARY} DESTINATION ${STAGING}/usr/bin FILE_PERMISSIONS ${exec_permissions})
 set(program ${STAGING}/usr/bin/kestrova-cli)
 run(${STRIP} --strip-unneeded --remove-section=.comment ${program})
 
 run(${HELP2MAN} --no-info --no-discard-stderr --section=1 --version-string=${VERSION} --help-option=--help-all
     "--name=find network cameras and change their settings over raw Ethernet"
-    --output=${STAGING}/kestrova-cli.1 ${program})
+    --include=${SOURCE_DIR}/cmake/deb/kestrova-cli.h2m --output=${STAGING}/kestrova-cli.1 ${program})
+# The full help lists the commands under "Commands:" and then each command's
+# own help as a block "NAME [OPTIONS]:"; help2man makes them sub-sections of
+# OPTIONS. The commands get a section of their own, each a sub-section.
+file(READ ${STAGING}/kestrova-cli.1 page)
+string(REPLACE ".SS \"Commands:\"" ".SH COMMANDS" page "${page}")
+string(REGEX REPLACE "\n\\.SS \"([^\"\n]*):\"" "\n.SS \"\\1\"" page "${page}")
+file(WRITE ${STAGING}/kestrova-cli.1 "${page}")
 run(gzip -9n ${STAGING}/kestrova-cli.1)
+# Who may run the program and how to join the group, where Debian users look.
+file(COPY ${SOURCE_DIR}/cmake/deb/README.Debian DESTINATION ${STAGING}/usr/share/doc/kestrova-cli
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+run(gzip -9n ${STAGING}/usr/share/doc/kestrova-cli/README.Debian)
+# Bash completion: commands, options, adapters, formats.
+file(COPY ${SOURCE_DIR}/cli/completion/kestrova-cli DESTINATION ${STAGING}/usr/share/bash-completion/completions
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(RENAME ${STAGING}/kestrova-cli.1.gz ${STAGING}/usr/share/man/man1/kestrova-cli.1.gz)
 # The copyright file in Debian's machine-readable form, the licence's text
 # (after its copyright line) as the body of its License field.

@@ -2,7 +2,8 @@
 # Checks the kestrova-cli Debian package: its name, its control fields (the
 # Depends line exactly what dpkg-shlibdeps finds in the program, and the
 # adduser the postinst uses), exactly the expected files (stripped program
-# built with Debian's hardening flags, man page made from --help, copyright
+# built with Debian's hardening flags, man page made from --help with the
+# sections readers look for, bash completion, copyright
 # in Debian's machine-readable form holding the licence, changelog), the
 # md5sums of every file, that lintian finds no error and no warning, and, as
 # root, that it installs: the program
@@ -45,8 +46,8 @@ case "$(dpkg-deb -f "$deb" Maintainer)" in
     *@localhost*|*@localhost.*|"") fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)" ;;
 esac
 
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | sort | tr '\n' ';')
-expected="root/root ./usr/bin/kestrova-cli;root/root ./usr/share/doc/kestrova-cli/changelog.gz;root/root ./usr/share/doc/kestrova-cli/copyright;root/root ./usr/share/man/man1/kestrova-cli.1.gz;"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | LC_ALL=C sort | tr '\n' ';')
+expected="root/root ./usr/bin/kestrova-cli;root/root ./usr/share/bash-completion/completions/kestrova-cli;root/root ./usr/share/doc/kestrova-cli/README.Debian.gz;root/root ./usr/share/doc/kestrova-cli/changelog.gz;root/root ./usr/share/doc/kestrova-cli/copyright;root/root ./usr/share/man/man1/kestrova-cli.1.gz;"
 [ "$files" = "$expected" ] || fail "contents: $files"
 
 dpkg-deb -x "$deb" "$work/root"
@@ -102,6 +103,25 @@ grep -q '^\.TH KESTROVA-CLI "1"' "$work/page.1" || fail "the man page has no tit
 for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help-all.txt" | sort -u); do
     grep -q -- "$(echo "$option" | sed 's/-/\\\\-/g')" "$work/page.1" || fail "the man page lacks $option"
 done
+# The sections readers look for, in this order, and no line help2man joined
+# wrongly (a heading run into a paragraph, a check's type text).
+sections=$(grep '^\.SH ' "$work/page.1" | sed 's/^\.SH //; s/"//g' | tr '\n' ';')
+[ "$sections" = "NAME;SYNOPSIS;DESCRIPTION;OPTIONS;COMMANDS;EXIT STATUS;ENVIRONMENT;FILES;EXAMPLES;SEE ALSO;" ] ||
+    fail "the man page's sections: $sections"
+for command in adapters list set assign apply wifi-scan wifi-set watch; do
+    grep -q "^\.SS \"$command " "$work/page.1" || fail "the man page has no sub-section for $command"
+done
+for word in KESTROVA_WIFI_KEY KESTROVA_PPPOE_PASSWORD 'mac,ip,result,detail' 'pppoe_user'; do
+    grep -q -- "$word" "$work/page.1" || fail "the man page does not mention $word"
+done
+if grep -nE 'Positionals:|Options:|Subcommands?:|INT:|TEXT|FLOAT|in \[|[a-z] (Options|Commands):' "$work/page.1" > "$work/mangled"; then
+    cat "$work/mangled" >&2
+    fail "the man page has mangled lines"
+fi
+zcat "$doc/README.Debian.gz" | grep -q 'adduser USER kestrova' || fail "README.Debian does not say how to join the group"
+completion="$work/root/usr/share/bash-completion/completions/kestrova-cli"
+bash -n "$completion" || fail "the bash completion does not parse"
+grep -q 'complete -F _kestrova_cli kestrova-cli' "$completion" || fail "the bash completion does not complete kestrova-cli"
 echo "deb check: $(basename "$deb") named, declared (Depends: $shlibs, adduser) and filled as expected; lintian clean"
 
 if [ "$(id -u)" != 0 ]; then

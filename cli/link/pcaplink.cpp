@@ -171,9 +171,17 @@ std::unique_ptr<ILink> OpenLink(const AdapterInfo& adapter, std::string* pError)
         const char* pszWhy = pcap_geterr(pHandle);
         if (pszWhy == nullptr || pszWhy[0] == '\0')
             pszWhy = pcap_statustostr(status);
-        *pError = adapter.name + ": " + pszWhy;
+        // The library may start its message with the device's name: it is
+        // said once.
+        std::string why = pszWhy;
+        if (why.compare(0, adapter.device.size() + 2, adapter.device + ": ") == 0)
+            why.erase(0, adapter.device.size() + 2);
+        *pError = adapter.name + ": " + why;
+        if (status == PCAP_ERROR_IFACE_NOT_UP)
+            *pError += " (bring it up first, such as with: ip link set " + adapter.device + " up)";
         if (status == PCAP_ERROR_PERM_DENIED)
-            *pError += " (raw capture needs root or the CAP_NET_RAW capability)";
+            *pError += " (raw capture needs root or the CAP_NET_RAW capability; the Debian package gives it to the "
+                       "members of the group kestrova)";
         pcap_close(pHandle);
         return nullptr;
     }

@@ -118,13 +118,13 @@ for bad in "--ip 10.0.0.256" "--mask 255.0.255.0" "--port 0" "--port 65536"; do
 done
 cli set "$m4" --name "$(printf '%033d' 0)"
 expect_rc 2 "set long name"
-expect_err "Camera Name" "set long name"
+expect_err "--name: at most 32 bytes" "set long name"
 
 # A plan with bad lines: file, line, column and reason; nothing sent.
 printf 'mac,ip,mask,gateway,mode,name,port\n%s,10.77.1.300,,,,,\n%s,,,,warp,,\n' "$m4" "$m5" >"$work/bad.csv"
 cli apply "$(path "$work/bad.csv")"
 expect_rc 2 "apply bad plan"
-expect_err "bad.csv, line 2, column 2 (ip): IP Address" "apply bad plan"
+expect_err "bad.csv, line 2, column 2 (ip): each of the four numbers" "apply bad plan"
 expect_err "bad.csv, line 3, column 5 (mode): mode must be" "apply bad plan"
 expect_err "nothing was sent" "apply bad plan"
 [ "$(sets_received)" = "$before" ] || seg_fail "bad input sent a set request"

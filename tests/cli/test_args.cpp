@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         SecretSpelling{"leftovers after an unknown option",
                        {"set", MAC, "--pppoe", "--pppoe-pw", "VALUE"}, "arguments 4 (--pppoe-pw), 5 are not taken"},
         SecretSpelling{"leftover before the command", {"VALUE", "list"}, "not repeated here"},
-        SecretSpelling{"value of a number option", {"list", "--wait", "VALUE"}, "<value>"},
+        SecretSpelling{"value of a number option", {"list", "--wait", "VALUE"}, "--wait: not a time"},
         SecretSpelling{"unknown option beside a value", {"list", "--timeout-x", "--wait", "123"},
                        "argument 2 (--timeout-x) is not taken"},
         SecretSpelling{"one dash", {"wifi-set", MAC, "--ssid", "Yard", "--enc", "wpa-aes", "-key", "VALUE"}, ""}),

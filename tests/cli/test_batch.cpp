@@ -119,10 +119,10 @@ TEST(Apply, APlanWithBadLinesNamesFileLineColumnAndReasonAndSendsNothing)
     EXPECT_EQ(run.Run({"apply", plan}), 2);
     const std::string err = run.err.str();
     const char* const expected[] = {
-        "badplan.csv, line 2, column 2 (ip): IP Address: each of the four numbers must be 0 to 255",
-        "badplan.csv, line 4, column 3 (mask): Net Mask:",
+        "badplan.csv, line 2, column 2 (ip): each of the four numbers must be 0 to 255",
+        "badplan.csv, line 4, column 3 (mask): ",
         "badplan.csv, line 4, column 5 (mode): mode must be static, dhcp or pppoe",
-        "badplan.csv, line 4, column 7 (port): Port1:",
+        "badplan.csv, line 4, column 7 (port): a port number from 1 to 65535",
         "nothing was sent"};
     for (const char* pszPart : expected)
         EXPECT_NE(err.find(pszPart), std::string::npos) << pszPart << "\n" << err;

@@ -30,7 +30,9 @@ TEST(List, JsonHoldsEveryCameraWithExactlyTheFieldsAndTheCountGoesToStandardErro
         EXPECT_EQ(array[i]["mac"], FormatMacColons(camera.mac));
         EXPECT_EQ(array[i]["ip"], FormatIPv4(camera.ip));
         EXPECT_EQ(array[i]["status"], CameraCellText(camera, 5));
-        EXPECT_EQ(array[i]["wifi"], CameraCellText(camera, 4));
+        EXPECT_EQ(array[i]["wifi"], camera.wifiCapability != 0);
+        EXPECT_TRUE(array[i]["wifi"].is_boolean());
+        EXPECT_TRUE(array[i]["port"].is_number_integer());
         EXPECT_EQ(array[i]["port"], camera.port1);
         EXPECT_EQ(array[i]["conflict"], "");
     }
@@ -93,7 +95,11 @@ TEST(WifiScan, ListsTheMergedAccessPointsOnce)
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(array[i]["mac"], FormatMacColons(expected[i].mac));
         EXPECT_EQ(array[i]["ssid"], AccessPointCellText(expected[i], 0));
-        EXPECT_EQ(array[i]["signal"], AccessPointCellText(expected[i], 5));
+        EXPECT_EQ(array[i]["signal"], AccessPointSignalPercent(expected[i].signal));
+        EXPECT_EQ(array[i]["channel"], expected[i].channel);
+        EXPECT_TRUE(array[i]["signal"].is_number_integer() && array[i]["channel"].is_number_integer());
+        std::string encrypt = AccessPointCellText(expected[i], 3);
+        EXPECT_EQ(array[i]["encrypt"], encrypt.empty() ? std::to_string(expected[i].encrypt) : encrypt);
     }
 }
 
@@ -130,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"adapter by index", 2, 3, {"list", "-i", "1", "--wait", "50"}, 0, "3 cameras"},
         ExitCase{"adapter by MAC", 2, 3, {"list", "-i", "52:54:00:ab:cd:f0", "--wait", "50"}, 0, "3 cameras"},
         ExitCase{"unknown option", 1, 3, {"list", "--colour"}, 2, "colour"},
-        ExitCase{"no command", 1, 3, {}, 2, "subcommand"},
+        ExitCase{"no command", 1, 3, {}, 2, "a command is required"},
         ExitCase{"bad format", 1, 3, {"list", "--format", "xml"}, 2, "--format"},
         ExitCase{"two modes", 1, 3, {"set", "02:00:00:00:00:01", "--dhcp", "--static"}, 2, "excludes"},
         ExitCase{"camera not found", 1, 3, {"set", "02:00:00:00:00:99", "--name", "x", "--wait", "50"}, 1,

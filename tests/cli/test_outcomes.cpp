@@ -312,7 +312,7 @@ TEST_P(RefusedAddresses, AreNeverSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, RefusedAddresses,
-    ::testing::Values(RefusedCase{{"--ip", "0.0.0.0"}, "IP Address: 0.0.0.0 is no address", true},
+    ::testing::Values(RefusedCase{{"--ip", "0.0.0.0"}, "kestrova-cli: --ip: 0.0.0.0 is no address", true},
                       RefusedCase{{"--ip", "255.255.255.255"}, "is the broadcast address", true},
                       RefusedCase{{"--ip", "224.0.0.1"}, "is a multicast address", true},
                       RefusedCase{{"--ip", "127.0.0.1"}, "is a loopback address", true},
@@ -324,9 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--ip", "10.20.30.0"}, "network address of 10.20.30.0/24", false},
                       RefusedCase{{"--ip", "10.20.30.255"}, "broadcast address of 10.20.30.0/24", false},
                       RefusedCase{{"--mask", "255.255.255.192", "--ip", "10.20.30.63"}, "broadcast address of", true},
-                      RefusedCase{{"--ip", "10.20.30.1"}, "Gateway: 10.20.30.1 is the camera's own address", false},
-                      RefusedCase{{"--gateway", "224.1.1.1"}, "Gateway: 224.1.1.1 is a multicast", true},
-                      RefusedCase{{"--dns", "127.0.0.53"}, "Name Server: 127.0.0.53 is a loopback", true},
+                      RefusedCase{{"--ip", "10.20.30.1"}, ": --gateway: 10.20.30.1 is the camera's own address", false},
+                      RefusedCase{{"--gateway", "224.1.1.1"}, "kestrova-cli: --gateway: 224.1.1.1 is a multicast", true},
+                      RefusedCase{{"--dns", "127.0.0.53"}, "kestrova-cli: --dns: 127.0.0.53 is a loopback", true},
                       RefusedCase{{"--dns", "1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4"}, "one to three", true},
                       RefusedCase{{"--ip", ""}, "--ip: an empty value is not allowed", true},
                       RefusedCase{{"--name", ""}, "--name: an empty value", true},
@@ -374,7 +374,7 @@ TEST(Assign, DnsGivesEveryCameraTheSameNameServers)
     EXPECT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway", "10.9.0.1",
                        "--dns", "224.0.0.251", "--apply", "--wait", "200"}),
               2);
-    EXPECT_NE(run.err.str().find("Name Server: 224.0.0.251 is a multicast address"), std::string::npos);
+    EXPECT_NE(run.err.str().find("kestrova-cli: --dns: 224.0.0.251 is a multicast address"), std::string::npos);
 }
 
 struct AssignRefusal {

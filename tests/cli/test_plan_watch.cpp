@@ -64,7 +64,7 @@ TEST_P(PlanErrors, NameLineColumnAndReason)
 INSTANTIATE_TEST_SUITE_P(
     Plan, PlanErrors,
     ::testing::Values(PlanErrorCase{"02:4b:00:00:00:01,10.0.0.1\nxx,10.0.0.2\n", 2, 1, "MAC address"},
-                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,0\n", 1, 7, "Port1"},
+                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,0\n", 1, 7, "a port number from 1 to 65535"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,\"unterminated\n", 1, 6, "not closed"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,,,,,,,extra\n", 1, 0, "12 cells"},
                       PlanErrorCase{"mac,ip,colour\n", 1, 3, "unknown column"},
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanErrorCase{"ip,name\n", 1, 1, "MAC address"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,,\n02:4B:00:00:00:01,,,,,,\n", 2, 1, "already planned"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,abcdefghijklmnopqrstuvwxyz0123456789,\n", 1, 6,
-                                    "Camera Name"}));
+                                    "at most 32 bytes (36 were given)"}));
 
 CameraRecord Camera(int i)
 {

@@ -208,14 +208,14 @@ TEST_P(BadValues, GetOneLineAndExitTwoWithNothingSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Set, BadValues,
-    ::testing::Values(BadValueCase{{"--ip", "10.0.0.256"}, "IP Address: each of the four numbers must be 0 to 255"},
-                      BadValueCase{{"--ip", "10.0.0"}, "IP Address"},
-                      BadValueCase{{"--mask", "255.0.255.0"}, "Net Mask"},
-                      BadValueCase{{"--gateway", "1.2.3.4.5"}, "Gateway"},
-                      BadValueCase{{"--port", "0"}, "Port1"},
-                      BadValueCase{{"--port", "65536"}, "Port1"},
-                      BadValueCase{{"--name", std::string(33, 'n')}, "Camera Name"},
-                      BadValueCase{{"--pppoe-user", std::string(40, 'u')}, "User Name"}));
+    ::testing::Values(BadValueCase{{"--ip", "10.0.0.256"}, "kestrova-cli: --ip: each of the four numbers must be 0 to 255"},
+                      BadValueCase{{"--ip", "10.0.0"}, "kestrova-cli: --ip: "},
+                      BadValueCase{{"--mask", "255.0.255.0"}, "kestrova-cli: --mask: "},
+                      BadValueCase{{"--gateway", "1.2.3.4.5"}, "kestrova-cli: --gateway: "},
+                      BadValueCase{{"--port", "0"}, "kestrova-cli: --port: a port number from 1 to 65535"},
+                      BadValueCase{{"--port", "65536"}, "kestrova-cli: --port: a port number from 1 to 65535"},
+                      BadValueCase{{"--name", std::string(33, 'n')}, "kestrova-cli: --name: at most 32 bytes (33 were given)"},
+                      BadValueCase{{"--pppoe-user", std::string(40, 'u')}, "kestrova-cli: --pppoe-user: at most 32 bytes (40 were given)"}));
 
 TEST(BadValues, AMacThatIsNoMacIsRefusedBeforeAnythingIsSent)
 {

@@ -1,0 +1,18 @@
+// The rules the window and the command line share word their messages with
+// the window's labels ("Port1: ..."). The command line names its own
+// option or plan column instead, and counts text in bytes, as the camera
+// does; the window's texts stay as they are.
+#pragma once
+
+#include <string>
+
+enum class Words { OPTIONS, PLAN };
+
+// Each label that begins the text or follows ": " becomes the option
+// ("--port: ...") or the plan column ("column port: ..."); a text length
+// is said in bytes.
+std::string InCliWords(const std::string& text, Words words);
+
+// The text without a leading label, for messages already placed in their
+// plan column.
+std::string WithoutLabel(const std::string& text);
