@@ -275,7 +275,7 @@ TEST(Conflicts, SetToAHeldAddressIsRefusedAndSendsNothingUnlessForced)
     segment.AddArpHost("10.9.0.50", LAPTOP);
     FakeRun run(segment);
     EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.50", "--wait", "200"}), 2);
-    EXPECT_TRUE(Has(run.err.str(), "IP Address: 10.9.0.50 is held by " + FormatMacColons(LAPTOP) + " (it answers ARP)"))
+    EXPECT_TRUE(Has(run.err.str(), "--ip: 10.9.0.50 is held by " + FormatMacColons(LAPTOP) + " (it answers ARP)"))
         << run.err.str();
     EXPECT_TRUE(Has(run.err.str(), "nothing was sent")) << run.err.str();
     EXPECT_EQ(SetsSent(segment), 0);
