@@ -36,6 +36,9 @@ cp "$loadbyname" "$app/"
 seg_copy_prefix "$template"
 
 export WINEDLLOVERRIDES="wpcap,iphlpapi=n,b"
+# The display comes first: the prefix's desktop is made by whichever program
+# starts it, and one made without a display has none for the window later.
+seg_start_xvfb 30
 markers() { ls "$app"/*.loaded "$cwd"/*.loaded 2>/dev/null; }
 # Which plants were loaded, and by which program.
 loaded() { for marker in $(markers); do printf '%s by %s; ' "$marker" "$(cat "$marker")"; done; }
@@ -72,7 +75,6 @@ grep -q ",$kv0_mac," "$work/out" || seg_fail "kestrova-cli adapters: kv0-$id ($k
 echo "dll_plant: kestrova-cli.exe listed kv0-$id, no plant loaded"
 
 # The window offers the adapter in its adapter box and loads no plant.
-seg_start_xvfb 30
 seg_wine_via seg_host_bg "$app/Kestrova.exe" </dev/null >/dev/null 2>&1
 run "$bin/kprobe.exe" wait-window "$KESTROVA_TITLE" 60000 combo 1000
 [ "$rc" = 0 ] || seg_fail "kprobe: the window or its adapter box did not answer"
