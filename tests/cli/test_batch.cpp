@@ -1,5 +1,6 @@
 // assign and apply: many cameras, checked whole before anything is sent.
 #include "fakesegment.h"
+#include "testfiles.h"
 
 #include "recordtexts.h"
 
@@ -12,23 +13,6 @@
 #include <sstream>
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
-std::string TempFile(const std::string& name, const std::string& text)
-{
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
 
 std::vector<const CameraRecord*> InMacOrder(const SimSegment& segment)
 {

@@ -4,6 +4,7 @@
 #include "arpprobe.h"
 #include "cameraframes.h"
 #include "fakesegment.h"
+#include "testfiles.h"
 #include "recordtexts.h"
 #include "watchconflicts.h"
 
@@ -32,16 +33,6 @@ uint64_t Key(const unsigned char* pMac)
     for (int i = 0; i < 6; ++i)
         key = (key << 8) | pMac[i];
     return key;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
 }
 
 bool Has(const std::string& text, const std::string& part)

@@ -1,6 +1,7 @@
 // The program's own words: version, help, the command's name, the options
 // every command shares, and the completion that offers the same options.
 #include "fakesegment.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 namespace {
 
 const char* const COMMANDS[] = {"adapters", "list", "set", "assign", "apply", "wifi-scan", "wifi-set", "watch"};
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string Trimmed(const std::string& line)
 {

@@ -2,6 +2,7 @@
 // a camera that falls silent, a stop request, the report file, addresses no
 // camera may get, and what the user did not change.
 #include "fakesegment.h"
+#include "testfiles.h"
 
 #include "cameraframes.h"
 #include "camerasession.h"
@@ -18,29 +19,12 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string TempFile(const std::string& name, const std::string& text)
-{
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
 }
 
 int SetsSent(const CFakeSegment& segment)

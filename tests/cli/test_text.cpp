@@ -2,6 +2,7 @@
 // the admin's terminal, split a line or run as a spreadsheet formula, through
 // every output of the program and back through the plan reader.
 #include "fakesegment.h"
+#include "testfiles.h"
 
 #include "planfile.h"
 #include "recordoutput.h"
@@ -141,16 +142,6 @@ SimSegment HostileSegment()
         std::memcpy(pName, HOSTILE_NAMES[i], std::strlen(HOSTILE_NAMES[i]));
     }
     return segment;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
 }
 
 TEST(HostileNames, TableShowsEachCameraOnOneInertLine)
@@ -328,13 +319,6 @@ TEST(HostileNames, ResultLinesAndTheReportKeepOneCameraOnOneLine)
     jobs.push_back(job);
     WriteReport(report, jobs);
     EXPECT_NE(report.str().find(",not applied,'=cmd|' /c calc'!A1\n"), std::string::npos) << report.str();
-}
-
-std::string TempFile(const std::string& name, const std::string& content)
-{
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
 }
 
 struct PlanTextCase {
