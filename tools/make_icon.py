@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws Kestrova's icon (a camera lens in a teal tile with a small signal
-arc) at 32x32 and 16x16 and writes res/Kestrova.ico. Run again after changing
+arc) at 32x32 and 16x16 and writes app/res/Kestrova.ico. Run again after changing
 the drawing; the .ico is kept in the repository."""
 import math
 import struct
@@ -63,4 +63,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "res/Kestrova.ico")
+    main(sys.argv[1] if len(sys.argv) > 1 else "app/res/Kestrova.ico")
