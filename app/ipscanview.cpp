@@ -5,6 +5,7 @@
 #include "rawio.h"
 #include "recordtexts.h"
 #include "settingsrules.h"
+#include "statustable.h"
 #include "trace.h"
 
 #include <commctrl.h>
@@ -31,6 +32,8 @@ const int WIRELESS_SET[] = {IDC_AP_LIST,      IDC_IF_WIRELESS,    IDC_SCAN_AP,  
 const int ADDRESS_FIELDS[] = {IDC_EDIT_IP, IDC_EDIT_NETMASK, IDC_EDIT_GATEWAY};
 const int PPPOE_FIELDS[] = {IDC_USER_NAME, IDC_PASSWORD};
 
+// In the order of the codes: GROUP_ADDRESSING[ADDRESS_* - 1] and
+// GROUP_INTERFACE[INTERFACE_* - 1] (statustable.h pairs them with statuses).
 const int GROUP_ADDRESSING[] = {IDC_ADDR_MANUAL, IDC_ADDR_DHCP, IDC_ADDR_PPPOE};
 const int GROUP_INTERFACE[] = {IDC_IF_ETHERNET, IDC_IF_WIRELESS};
 const int GROUP_NETWORK_TYPE[] = {IDC_NET_INFRA, IDC_NET_ADHOC};
@@ -93,15 +96,6 @@ std::string SystemReason(DWORD dwError)
                   szReason);
     return szError;
 }
-
-// Interface and addressing radio buttons by camera status 1-6.
-struct StatusRadios {
-    int nInterface;
-    int nAddressing;
-};
-const StatusRadios STATUS_RADIOS[] = {
-    {IDC_IF_ETHERNET, IDC_ADDR_MANUAL}, {IDC_IF_ETHERNET, IDC_ADDR_DHCP},  {IDC_IF_WIRELESS, IDC_ADDR_MANUAL},
-    {IDC_IF_WIRELESS, IDC_ADDR_DHCP},   {IDC_IF_ETHERNET, IDC_ADDR_PPPOE}, {IDC_IF_WIRELESS, IDC_ADDR_PPPOE}};
 
 template <size_t N>
 int CountOf(const int (&)[N])
@@ -518,9 +512,9 @@ void CIPScanView::FillForm(int nRow)
     ShowRecordText(IDC_USER_NAME, r.userName, sizeof(r.userName));
     ShowRecordText(IDC_PASSWORD, r.password, sizeof(r.password));
 
-    if (r.currentStatus >= 1 && r.currentStatus <= 6) {
-        CheckRadio(STATUS_RADIOS[r.currentStatus - 1].nInterface);
-        CheckRadio(STATUS_RADIOS[r.currentStatus - 1].nAddressing);
+    if (const StatusMode* pMode = FindStatusMode(r.currentStatus)) {
+        CheckRadio(GROUP_INTERFACE[pMode->interfaceType - 1]);
+        CheckRadio(GROUP_ADDRESSING[pMode->addressMode - 1]);
     }
 }
 
@@ -936,37 +930,39 @@ std::string CIPScanView::ExplainField(const std::string& error, int nControlId)
     return error;
 }
 
-std::string CIPScanView::ReadSettings(CameraRecord* pRecord)
+std::string CIPScanView::ReadSettings(NetworkChange* pChange)
 {
-    CameraRecord& r = *pRecord;
-    std::string error = ExplainField(ReadAddress(m_editIp, FIELD_IP_ADDRESS, r.ip), IDC_EDIT_IP);
+    NetworkChange& c = *pChange;
+    c.hasIp = c.hasMask = c.hasGateway = c.hasPort = c.hasPort2 = true;
+    c.hasName = c.hasUser = c.hasPassword = true;
+    std::string error = ExplainField(ReadAddress(m_editIp, FIELD_IP_ADDRESS, c.ip), IDC_EDIT_IP);
     if (error.empty())
-        error = ExplainField(ReadAddress(m_editNetMask, FIELD_NET_MASK, r.netMask), IDC_EDIT_NETMASK);
+        error = ExplainField(ReadAddress(m_editNetMask, FIELD_NET_MASK, c.mask), IDC_EDIT_NETMASK);
     if (error.empty())
-        error = ExplainField(CheckNetMask(FIELD_NET_MASK, r.netMask), IDC_EDIT_NETMASK);
+        error = ExplainField(CheckNetMask(FIELD_NET_MASK, c.mask), IDC_EDIT_NETMASK);
     if (error.empty())
-        error = ExplainField(ReadAddress(m_editGateway, FIELD_GATEWAY, r.gateway), IDC_EDIT_GATEWAY);
+        error = ExplainField(ReadAddress(m_editGateway, FIELD_GATEWAY, c.gateway), IDC_EDIT_GATEWAY);
     if (error.empty())
-        error = ParsePortText(FIELD_PORT1, ControlText(IDC_PORT1).c_str(), 1, &r.port1);
+        error = ParsePortText(FIELD_PORT1, ControlText(IDC_PORT1).c_str(), 1, &c.port);
     if (error.empty()) {
         // The hidden second port only ever holds the camera's own value.
-        error = ParsePortText(FIELD_PORT2, ControlText(IDC_PORT2).c_str(), 0, &r.port2);
+        error = ParsePortText(FIELD_PORT2, ControlText(IDC_PORT2).c_str(), 0, &c.port2);
     }
     struct {
         int nId;
         const char* pszField;
-        char* pField;
+        std::string* pValue;
         const char* pRecord;  // the form camera's own text
-    } texts[] = {{IDC_CAMERA_NAME, FIELD_CAMERA_NAME, r.cameraName, m_formCamera.cameraName},
-                 {IDC_USER_NAME, FIELD_USER_NAME, r.userName, m_formCamera.userName},
-                 {IDC_PASSWORD, FIELD_PASSWORD, r.password, m_formCamera.password}};
+    } texts[] = {{IDC_CAMERA_NAME, FIELD_CAMERA_NAME, &c.name, m_formCamera.cameraName},
+                 {IDC_USER_NAME, FIELD_USER_NAME, &c.user, m_formCamera.userName},
+                 {IDC_PASSWORD, FIELD_PASSWORD, &c.password, m_formCamera.password}};
     for (const auto& text : texts) {
         if (!error.empty())
             break;
         std::string value = RecordText(text.nId, text.pRecord, TEXT_FIELD_SIZE);
         error = CheckTextBytes(text.pszField, text.nId, value);
         if (error.empty())
-            std::memcpy(text.pField, value.c_str(), value.size() + 1);
+            *text.pValue = value;
         else if (text.nId != IDC_CAMERA_NAME && !::IsWindowEnabled(::GetDlgItem(m_hWnd, text.nId)))
             error += "\nChoose \"PPPoE\" to change it.";
     }
@@ -981,32 +977,30 @@ LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
     }
     if (!FormCameraOnChosenAdapter())
         return 0;
-    CameraRecord r;
-    std::memset(&r, 0, sizeof(r));
-    // The settings go to the camera the form was filled from, with its own
-    // wireless capability.
-    std::memcpy(r.mac, m_formCamera.mac, sizeof(r.mac));
-    r.wifiCapability = m_formCamera.wifiCapability;
-    std::string error = ReadSettings(&r);
+    NetworkChange change;
+    std::string error = ReadSettings(&change);
     if (!error.empty()) {
         // Nothing is sent, and the form keeps what was typed.
         ShowMessage(error.c_str());
         return 0;
     }
     const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    std::memcpy(r.dns1, dns, 4);
-    std::memcpy(r.dns2, dns, 4);
-    std::memcpy(r.dns3, dns, 4);
-    r.interfaceType = ::IsDlgButtonChecked(m_hWnd, IDC_IF_ETHERNET) == BST_CHECKED ? INTERFACE_ETHERNET
-                                                                                 : INTERFACE_WIRELESS;
-    if (::IsDlgButtonChecked(m_hWnd, IDC_ADDR_MANUAL) == BST_CHECKED)
-        r.addressMode = ADDRESS_MANUAL;
-    else if (::IsDlgButtonChecked(m_hWnd, IDC_ADDR_DHCP) == BST_CHECKED)
-        r.addressMode = ADDRESS_DHCP;
-    else if (::IsDlgButtonChecked(m_hWnd, IDC_ADDR_PPPOE) == BST_CHECKED)
-        r.addressMode = ADDRESS_PPPOE;
-    else
-        r.addressMode = 0;  // no addressing chosen: the request goes out with opcode 0x00
+    for (int i = 0; i < 3; ++i) {
+        change.hasDns[i] = true;
+        std::memcpy(change.dns[i], dns, 4);
+    }
+    change.interfaceType = ::IsDlgButtonChecked(m_hWnd, IDC_IF_ETHERNET) == BST_CHECKED ? INTERFACE_ETHERNET
+                                                                                      : INTERFACE_WIRELESS;
+    // None checked only while the form's camera reports a status outside the
+    // table (the form checks the pair of every status in it); its current
+    // addressing is then none as well, and the request goes out with opcode 0x00.
+    for (int i = 0; i < CountOf(GROUP_ADDRESSING); ++i) {
+        if (::IsDlgButtonChecked(m_hWnd, GROUP_ADDRESSING[i]) == BST_CHECKED)
+            change.addressMode = ADDRESS_MANUAL + i;
+    }
+    // The settings go to the camera the form was filled from, with its own
+    // wireless capability.
+    CameraRecord r = BuildSetRecord(m_formCamera, change);
 
     DWORD dwError = 0;
     if (!m_scanner.SetNetwork(r, &dwError)) {

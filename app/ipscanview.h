@@ -14,6 +14,7 @@
 #include "dialogobject.h"
 #include "resource.h"
 #include "scanfedit.h"
+#include "setnetwork.h"
 
 #include <atomic>
 #include <deque>
@@ -132,7 +133,8 @@ private:
     // the field and what it accepts.
     std::string ReadAddress(CScanfEdit& edit, const char* pszField, unsigned char* pBytes);
     std::string ExplainField(const std::string& error, int nControlId);
-    std::string ReadSettings(CameraRecord* pRecord);
+    // Every field of the form into *pChange, as "Apply" sends it.
+    std::string ReadSettings(NetworkChange* pChange);
     // Fills the settings form from camera row nRow, which it then belongs to.
     void FillForm(int nRow);
     void ForgetFormCamera();

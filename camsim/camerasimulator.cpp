@@ -204,13 +204,12 @@ void CCameraSimulator::ApplySetNetwork(int nLength, const unsigned char* pFrame,
         TakeText(r.password, sizeof(r.password), pFrame + SET_PASSWORD_OFFSET, TEXT_FIELD_SIZE - 1);
     }
 
-    unsigned char op = pFrame[OPCODE_OFFSET];
-    if (op == OP_INVALID_SET_NETWORK) {
+    const StatusMode* pMode = FindSetNetworkOpcode(pFrame[OPCODE_OFFSET]);
+    if (pMode == nullptr) {
         // No interface/addressing pair: the fields are taken, the mode stays.
         pResult->note = "status kept";
     } else {
-        int code = op >> 4;
-        r.currentStatus = static_cast<unsigned char>(StatusOfMode(code / 3 + 1, code % 3 + 1));
+        r.currentStatus = static_cast<unsigned char>(pMode->status);
         pResult->note = "status " + std::to_string(r.currentStatus);
     }
     if (handling == SET_ADDRESSES_ONLY)

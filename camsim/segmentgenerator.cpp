@@ -142,7 +142,7 @@ SimCamera MakeCamera(CSeededRandom& random, int i, uint64_t seedHash, const SimS
         name = RandomText(random, 32, TEXT_CHARS);
     PutText(r.cameraName, sizeof(r.cameraName), name);
 
-    bool bPppoe = status == STATUS_ETHERNET_PPPOE || status == STATUS_WIRELESS_PPPOE;
+    bool bPppoe = AddressModeOfStatus(status) == ADDRESS_PPPOE;
     if (bPppoe || random.Below(3) == 0) {
         PutText(r.userName, sizeof(r.userName), "ppp" + RandomText(random, random.Between(1, 29), WORD_CHARS));
         int nPassword = (i % 41 == 11) ? 32 : random.Between(1, 32);

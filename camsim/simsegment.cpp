@@ -15,22 +15,6 @@ SimCamera EmptySimCamera()
     return camera;
 }
 
-int StatusOfMode(int interfaceType, int addressMode)
-{
-    static const int statuses[2][3] = {
-        {STATUS_ETHERNET_MANUAL, STATUS_ETHERNET_DHCP, STATUS_ETHERNET_PPPOE},
-        {STATUS_WIRELESS_MANUAL, STATUS_WIRELESS_DHCP, STATUS_WIRELESS_PPPOE},
-    };
-    if (interfaceType < 1 || interfaceType > 2 || addressMode < 1 || addressMode > 3)
-        return 0;
-    return statuses[interfaceType - 1][addressMode - 1];
-}
-
-bool IsWirelessStatus(int status)
-{
-    return status == STATUS_WIRELESS_MANUAL || status == STATUS_WIRELESS_DHCP || status == STATUS_WIRELESS_PPPOE;
-}
-
 uint64_t MacKey(const unsigned char* pMac)
 {
     uint64_t key = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records.h"
+#include "statustable.h"  // statuses and their modes, as the cameras report them
 
 #include <cstdint>
 #include <vector>
@@ -47,11 +48,6 @@ struct SimSegment {
 
 // A camera with every field zero and no access points.
 SimCamera EmptySimCamera();
-
-// Status code (1-6) of an interface/addressing pair, 0 outside the table.
-int StatusOfMode(int interfaceType, int addressMode);
-// True for statuses that run over the wireless interface (3, 4, 6).
-bool IsWirelessStatus(int status);
 
 uint64_t MacKey(const unsigned char* pMac);
 

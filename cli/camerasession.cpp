@@ -16,12 +16,6 @@ uint64_t CameraMacKey(const unsigned char* pMac)
 
 namespace {
 
-// The MAC and the address together: the window lists each pair once.
-std::string MacIpKey(const CameraRecord& r)
-{
-    return std::string(reinterpret_cast<const char*>(r.mac), 6) + std::string(reinterpret_cast<const char*>(r.ip), 4);
-}
-
 bool FromCamera(int nLength, const unsigned char* pFrame, const unsigned char* pMac)
 {
     return nLength >= 12 && std::memcmp(pFrame + 6, pMac, 6) == 0;
@@ -83,7 +77,7 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
     size_t nWantedHeard = 0;
     bool bMore = true;
     auto onReply = [&](const CameraRecord& record) {
-        if (!heard.insert(MacIpKey(record)).second)
+        if (!heard.insert(CameraRowKey(record)).second)
             return true;
         pCameras->push_back(record);
         bool bNewMac = macs.insert(CameraMacKey(record.mac)).second;

@@ -2,6 +2,7 @@
 
 #include "recordtexts.h"
 #include "settingsrules.h"
+#include "statustable.h"
 
 #include <cctype>
 #include <cstring>
@@ -11,12 +12,6 @@ namespace {
 std::string RecordText(const char* psz, size_t nCapacity)
 {
     return std::string(psz, strnlen(psz, nCapacity));
-}
-
-void PutText(char* pDest, const std::string& text)
-{
-    std::memset(pDest, 0, TEXT_FIELD_SIZE);
-    std::memcpy(pDest, text.data(), text.size() < size_t(MAX_TEXT_CHARS) ? text.size() : size_t(MAX_TEXT_CHARS));
 }
 
 }  // namespace
@@ -109,63 +104,10 @@ void AddressBytes(uint32_t value, unsigned char* p)
         p[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 
-int CurrentInterface(const CameraRecord& camera)
-{
-    int s = camera.currentStatus;
-    return s == STATUS_WIRELESS_MANUAL || s == STATUS_WIRELESS_DHCP || s == STATUS_WIRELESS_PPPOE
-               ? INTERFACE_WIRELESS
-               : INTERFACE_ETHERNET;
-}
-
-int CurrentAddressMode(const CameraRecord& camera)
-{
-    switch (camera.currentStatus) {
-    case STATUS_ETHERNET_MANUAL:
-    case STATUS_WIRELESS_MANUAL: return ADDRESS_MANUAL;
-    case STATUS_ETHERNET_DHCP:
-    case STATUS_WIRELESS_DHCP: return ADDRESS_DHCP;
-    case STATUS_ETHERNET_PPPOE:
-    case STATUS_WIRELESS_PPPOE: return ADDRESS_PPPOE;
-    default: return 0;
-    }
-}
-
-int StatusAfterSet(int interfaceType, int addressMode)
-{
-    static const int STATUS[2][3] = {
-        {STATUS_ETHERNET_MANUAL, STATUS_ETHERNET_DHCP, STATUS_ETHERNET_PPPOE},
-        {STATUS_WIRELESS_MANUAL, STATUS_WIRELESS_DHCP, STATUS_WIRELESS_PPPOE}};
-    if (interfaceType < 1 || interfaceType > 2 || addressMode < 1 || addressMode > 3)
-        return 0;
-    return STATUS[interfaceType - 1][addressMode - 1];
-}
-
 bool ChangesAnything(const NetworkChange& c)
 {
-    return c.hasIp || c.hasMask || c.hasGateway || c.hasDns[0] || c.hasDns[1] || c.hasDns[2] || c.addressMode != 0 ||
-           c.hasName || c.hasPort || c.hasUser || c.hasPassword;
-}
-
-CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change)
-{
-    CameraRecord r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(r.mac, camera.mac, 6);
-    r.wifiCapability = camera.wifiCapability;
-    std::memcpy(r.ip, change.hasIp ? change.ip : camera.ip, 4);
-    std::memcpy(r.netMask, change.hasMask ? change.mask : camera.netMask, 4);
-    std::memcpy(r.gateway, change.hasGateway ? change.gateway : camera.gateway, 4);
-    std::memcpy(r.dns1, change.hasDns[0] ? change.dns[0] : camera.dns1, 4);
-    std::memcpy(r.dns2, change.hasDns[1] ? change.dns[1] : camera.dns2, 4);
-    std::memcpy(r.dns3, change.hasDns[2] ? change.dns[2] : camera.dns3, 4);
-    r.port1 = change.hasPort ? change.port : camera.port1;
-    r.port2 = camera.port2;
-    PutText(r.cameraName, change.hasName ? change.name : RecordText(camera.cameraName, sizeof(camera.cameraName)));
-    PutText(r.userName, change.hasUser ? change.user : RecordText(camera.userName, sizeof(camera.userName)));
-    PutText(r.password, change.hasPassword ? change.password : RecordText(camera.password, sizeof(camera.password)));
-    r.interfaceType = CurrentInterface(camera);
-    r.addressMode = change.addressMode != 0 ? change.addressMode : CurrentAddressMode(camera);
-    return r;
+    return c.hasIp || c.hasMask || c.hasGateway || c.hasDns[0] || c.hasDns[1] || c.hasDns[2] || c.interfaceType != 0 ||
+           c.addressMode != 0 || c.hasName || c.hasPort || c.hasPort2 || c.hasUser || c.hasPassword;
 }
 
 std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent, const NetworkChange& change)
@@ -191,7 +133,7 @@ std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRe
         fields.push_back("port2 " + std::to_string(reported.port2) + " (wanted " + std::to_string(sent.port2) + ")");
     if (sent.addressMode == ADDRESS_PPPOE && std::strncmp(reported.userName, sent.userName, TEXT_FIELD_SIZE) != 0)
         fields.push_back("pppoe user differs");
-    int wanted = StatusAfterSet(sent.interfaceType, sent.addressMode);
+    int wanted = StatusOfMode(sent.interfaceType, sent.addressMode);
     if (wanted != 0 && reported.currentStatus != wanted) {
         CameraRecord want = reported;
         want.currentStatus = static_cast<unsigned char>(wanted);

@@ -1,34 +1,15 @@
-// What a set-network request changes on one camera, and the record the
-// request carries: the camera's own discovered values with the changed ones
-// put in, completed the way the window's "&Apply" completes its form.
+// The command line's words for a set-network change, the parsing of its
+// option values, and the comparison of what a camera reports afterwards with
+// what was sent. The change itself and the record it makes are the
+// protocol's (setnetwork.h), shared with the window's "&Apply".
 #pragma once
 
 #include "records.h"
+#include "setnetwork.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct NetworkChange {
-    bool hasIp = false;
-    bool hasMask = false;
-    bool hasGateway = false;
-    unsigned char ip[4] = {0, 0, 0, 0};
-    unsigned char mask[4] = {0, 0, 0, 0};
-    unsigned char gateway[4] = {0, 0, 0, 0};
-    // The three name servers, each kept as the camera has it unless given.
-    bool hasDns[3] = {false, false, false};
-    unsigned char dns[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
-    int addressMode = 0;  // 0: the camera's current addressing
-    bool hasName = false;
-    std::string name;
-    bool hasPort = false;
-    int32_t port = 0;
-    bool hasUser = false;
-    std::string user;
-    bool hasPassword = false;
-    std::string password;  // never printed
-};
 
 // "static", "dhcp", "pppoe" (also "manual" for static); false otherwise.
 bool ParseAddressMode(const std::string& text, int* pMode);
@@ -50,22 +31,8 @@ std::string TakeText(const char* pszField, const std::string& text, int nMaxChar
 uint32_t AddressValue(const unsigned char* pAddress);
 void AddressBytes(uint32_t value, unsigned char* pAddress);
 
-// The interface the camera runs on now: wireless for statuses 3, 4 and 6.
-int CurrentInterface(const CameraRecord& camera);
-// The addressing the camera uses now, 0 for a status outside 1-6.
-int CurrentAddressMode(const CameraRecord& camera);
-// Status a camera reports after a request with this interface and addressing.
-int StatusAfterSet(int interfaceType, int addressMode);
-
 // Whether the change asks for anything at all.
 bool ChangesAnything(const NetworkChange& change);
-
-// The set-network record: the camera's MAC, wireless capability and second
-// port, and for every other field its own value or the changed one. Unlike
-// the window's "&Apply", which fills all three name servers with the build's
-// default, the command line keeps the camera's name servers unless the change
-// gives them: what the user did not change stays as it was.
-CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change);
 
 // The fields whose reported value differs from the request's, as
 // "ip 10.0.0.5 (wanted 10.0.0.9)"; empty when the camera took them all.

@@ -48,15 +48,6 @@ void PutPort(unsigned char* pDest, int32_t port)
 
 }  // namespace
 
-const char* CameraStatusName(int status)
-{
-    static const char* const names[] = {"Ethernet_Manual", "Ethernet_DHCP", "Wireless_Manual",
-                                        "Wireless_DHCP",   "Ethernet_PPPOE", "Wireless_PPPOE"};
-    if (status < 1 || status > 6)
-        return nullptr;
-    return names[status - 1];
-}
-
 const char* AccessPointEncryptName(unsigned char encrypt)
 {
     static const char* const names[] = {"None", "WEP", "WPA/WPA2", "Unknown"};
@@ -71,14 +62,6 @@ const char* AccessPointModeName(unsigned char mode)
 int AccessPointSignalPercent(unsigned char signal)
 {
     return signal * 100 / 255;
-}
-
-unsigned char SetNetworkOpcode(int interfaceType, int addressMode)
-{
-    if (interfaceType < 1 || interfaceType > 2 || addressMode < 1 || addressMode > 3)
-        return OP_INVALID_SET_NETWORK;
-    int code = (interfaceType - 1) * 3 + (addressMode - 1);
-    return static_cast<unsigned char>((code << 4) | 0x03);
 }
 
 void BuildDiscoveryRequest(CDiscoveryPacket& packet)

@@ -5,10 +5,7 @@
 
 #include "records.h"
 #include "scanpacket.h"
-
-// Set-network opcode for an interface/addressing pair; 0x00 for any pair
-// outside the table (the request is still sent).
-unsigned char SetNetworkOpcode(int interfaceType, int addressMode);
+#include "statustable.h"
 
 void BuildDiscoveryRequest(CDiscoveryPacket& packet);
 void BuildAccessPointScanRequest(CDiscoveryPacket& packet);

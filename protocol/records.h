@@ -27,7 +27,8 @@ const unsigned char OP_INVALID_SET_NETWORK = 0x00;
 // OP_DISCOVER_REPLY: low nibble 2, the camera's status in the high nibble.
 const unsigned char OP_DISCOVER_REPLY_FIRST = 0x12;
 const unsigned char OP_DISCOVER_REPLY_LAST = 0x62;
-// OP_SET_NETWORK: low nibble 3, (interface - 1) * 3 + (addressing - 1) above.
+// OP_SET_NETWORK: low nibble 3, the pair's place in the opcode order above
+// (statustable.h has the pair of each).
 const unsigned char OP_SET_NETWORK_FIRST = 0x03;
 const unsigned char OP_SET_NETWORK_LAST = 0x53;
 
@@ -51,8 +52,8 @@ enum CameraStatus {
     STATUS_WIRELESS_PPPOE = 6,
 };
 
-// Display name of a status code, or null outside 1-6.
-const char* CameraStatusName(int status);
+// Which interface and addressing each status names, its set-network opcode
+// and its display name: statustable.h.
 
 // Requested interface and addressing of a set-network request.
 enum InterfaceType { INTERFACE_ETHERNET = 1, INTERFACE_WIRELESS = 2 };

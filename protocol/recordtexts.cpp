@@ -1,5 +1,7 @@
 #include "recordtexts.h"
 
+#include "statustable.h"
+
 #include <cstdio>
 #include <cstring>
 

@@ -17,16 +17,20 @@ bool IsAcceptedInPhase(int nPhase, unsigned char opcode)
     }
 }
 
+std::string CameraRowKey(const CameraRecord& record)
+{
+    std::string key(reinterpret_cast<const char*>(record.mac), sizeof(record.mac));
+    key.append(reinterpret_cast<const char*>(record.ip), sizeof(record.ip));
+    return key;
+}
+
 bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame,
                          int nAdapter)
 {
     CameraRecord record;
     ParseDiscoveryReply(nLength, pFrame, &record);
     record.adapter = nAdapter;
-    // One record per MAC and IP address: the ten bytes are the key.
-    std::string key(reinterpret_cast<const char*>(record.mac), sizeof(record.mac));
-    key.append(reinterpret_cast<const char*>(record.ip), sizeof(record.ip));
-    return cameras.AppendIfNewKey(record, key);
+    return cameras.AppendIfNewKey(record, CameraRowKey(record));
 }
 
 int MergeAccessPointList(CRecordList<AccessPointRecord>& accessPoints, int nLength, const unsigned char* pFrame)

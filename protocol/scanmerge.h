@@ -6,6 +6,8 @@
 #include "recordlist.h"
 #include "records.h"
 
+#include <string>
+
 enum ScannerPhase { PHASE_IDLE = 0, PHASE_DISCOVERY = 1, PHASE_CONFIG = 2 };
 
 // Whether an opcode is accepted in a phase: discovery replies and access-point
@@ -13,8 +15,13 @@ enum ScannerPhase { PHASE_IDLE = 0, PHASE_DISCOVERY = 1, PHASE_CONFIG = 2 };
 // configuring, nothing while idle.
 bool IsAcceptedInPhase(int nPhase, unsigned char opcode);
 
-// Discovery reply: appended unless a record with the same MAC and IP address
-// is already listed (existing records are never updated), noting nAdapter,
+// A camera list holds one row per MAC and IP address: a camera that answers
+// from two addresses is two rows, the same pair heard again is no new one.
+// The row's key: the MAC's six bytes and the address's four.
+std::string CameraRowKey(const CameraRecord& record);
+
+// Discovery reply: appended unless a record with the same row key (MAC and
+// IP address) is already listed (existing records are never updated), noting nAdapter,
 // the row of the adapter it came in on (-1: not known). Returns whether it
 // appended.
 bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame,

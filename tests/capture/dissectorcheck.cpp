@@ -16,6 +16,7 @@
 #include "capturefile.h"
 #include "segmentfile.h"
 #include "settingsrules.h"
+#include "statustable.h"
 #include "tsharkrun.h"
 
 #include <pcap/pcap.h>
@@ -391,13 +392,12 @@ private:
         } else {
             ParseDiscoveryReply(raw.Length(), raw.b.data(), &record);
             record.currentStatus = 0;
-            status = raw.Op() == OP_INVALID_SET_NETWORK ? 0 : StatusOfMode(raw.Op() / 48 + 1, raw.Op() / 16 % 3 + 1);
+            const StatusMode* pMode = FindSetNetworkOpcode(static_cast<unsigned char>(raw.Op()));
+            status = pMode != nullptr ? pMode->status : 0;
         }
-        static const int interfaces[] = {0, 1, 1, 2, 2, 1, 2};
-        static const int addressings[] = {0, 1, 2, 1, 2, 3, 3};
-        check.Show("kestrova.interface", std::to_string(interfaces[status]));
+        check.Show("kestrova.interface", std::to_string(InterfaceOfStatus(status)));
         if (status != 0)
-            check.Show("kestrova.addressing", std::to_string(addressings[status]));
+            check.Show("kestrova.addressing", std::to_string(AddressModeOfStatus(status)));
         else
             check.Has("kestrova.addressing", false);
         CheckCameraFields(check, record, raw.Length());

@@ -4,6 +4,8 @@
 
 #include "cameraframes.h"
 #include "recordtexts.h"
+#include "setnetwork.h"
+#include "statustable.h"
 
 #include <gtest/gtest.h>
 
@@ -11,58 +13,36 @@
 
 namespace {
 
-// The record "&Apply" sends: the form as a click on the camera fills it,
-// with the fields the user typed over.
-struct WindowForm {
-    unsigned char ip[4], mask[4], gateway[4];
-    unsigned char dns[3][4];  // the window sends the build's default in all three
-    int port1, port2;
-    std::string name, user, password;
-    int interfaceType, addressMode;
-};
-
-WindowForm FormOfClick(const CameraRecord& camera)
+// The change "&Apply" hands to the one builder (protocol/setnetwork.h) once
+// a click on the camera has filled the form: every field as the form shows
+// it, the build's default name server in all three, and the radio buttons
+// the camera's status checks (statustable.h).
+NetworkChange FormChange(const CameraRecord& camera)
 {
-    WindowForm form;
-    std::memcpy(form.ip, camera.ip, 4);
-    std::memcpy(form.mask, camera.netMask, 4);
-    std::memcpy(form.gateway, camera.gateway, 4);
+    NetworkChange c;
+    c.hasIp = c.hasMask = c.hasGateway = c.hasPort = c.hasPort2 = c.hasName = c.hasUser = c.hasPassword = true;
+    std::memcpy(c.ip, camera.ip, 4);
+    std::memcpy(c.mask, camera.netMask, 4);
+    std::memcpy(c.gateway, camera.gateway, 4);
     const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    for (auto& server : form.dns)
-        std::memcpy(server, dns, 4);
-    form.port1 = camera.port1;
-    form.port2 = camera.port2;
-    form.name = camera.cameraName;
-    // The click leaves the PPPoE fields as the user typed them.
-    form.user = camera.userName;
-    form.password = camera.password;
-    int s = camera.currentStatus;
-    form.interfaceType = (s == 3 || s == 4 || s == 6) ? INTERFACE_WIRELESS : INTERFACE_ETHERNET;
-    form.addressMode = (s == 1 || s == 3) ? ADDRESS_MANUAL : (s == 2 || s == 4) ? ADDRESS_DHCP : ADDRESS_PPPOE;
-    return form;
+    for (int i = 0; i < 3; ++i) {
+        c.hasDns[i] = true;
+        std::memcpy(c.dns[i], dns, 4);
+    }
+    c.port = camera.port1;
+    c.port2 = camera.port2;
+    c.name = std::string(camera.cameraName, strnlen(camera.cameraName, TEXT_FIELD_SIZE));
+    c.user = std::string(camera.userName, strnlen(camera.userName, TEXT_FIELD_SIZE));
+    c.password = std::string(camera.password, strnlen(camera.password, TEXT_FIELD_SIZE));
+    c.interfaceType = IsWirelessStatus(camera.currentStatus) ? INTERFACE_WIRELESS : INTERFACE_ETHERNET;
+    c.addressMode = AddressModeOfStatus(camera.currentStatus);
+    return c;
 }
 
-std::vector<unsigned char> WindowApplyFrame(const CameraRecord& camera, const WindowForm& form)
+std::vector<unsigned char> WindowApplyFrame(const CameraRecord& camera, const NetworkChange& change)
 {
-    CameraRecord r;
-    std::memset(&r, 0, sizeof(r));
-    std::memcpy(r.mac, camera.mac, sizeof(r.mac));
-    r.wifiCapability = camera.wifiCapability;
-    std::memcpy(r.ip, form.ip, 4);
-    std::memcpy(r.netMask, form.mask, 4);
-    std::memcpy(r.gateway, form.gateway, 4);
-    std::memcpy(r.dns1, form.dns[0], 4);
-    std::memcpy(r.dns2, form.dns[1], 4);
-    std::memcpy(r.dns3, form.dns[2], 4);
-    r.port1 = form.port1;
-    r.port2 = form.port2;
-    std::strncpy(r.cameraName, form.name.c_str(), TEXT_FIELD_SIZE - 1);
-    std::strncpy(r.userName, form.user.c_str(), TEXT_FIELD_SIZE - 1);
-    std::strncpy(r.password, form.password.c_str(), TEXT_FIELD_SIZE - 1);
-    r.interfaceType = form.interfaceType;
-    r.addressMode = form.addressMode;
     CNetworkPacket packet;
-    BuildSetNetworkRequest(packet, r);
+    BuildSetNetworkRequest(packet, BuildSetRecord(camera, change));
     std::memcpy(packet.GetSourceAddress(), FAKE_ADAPTER_MAC, 6);
     return std::vector<unsigned char>(packet.GetData(), packet.GetData() + packet.GetLength());
 }
@@ -80,7 +60,7 @@ struct SameFrameCase {
     const char* pszName;
     int nCamera;  // statuses rotate, so these cover every mode
     std::vector<std::string> args;
-    void (*edit)(WindowForm*);
+    void (*edit)(NetworkChange*);
 };
 
 class SameFrameAsTheWindow : public ::testing::TestWithParam<SameFrameCase> {};
@@ -97,13 +77,25 @@ TEST_P(SameFrameAsTheWindow, ForTheSameValues)
     args.insert(args.end(), c.args.begin(), c.args.end());
     ASSERT_EQ(run.Run(args), 0) << c.pszName << ": " << run.err.str();
 
-    WindowForm form = FormOfClick(camera);
-    // The one difference from the window: the camera keeps its own name servers.
-    std::memcpy(form.dns[0], camera.dns1, 4);
-    std::memcpy(form.dns[1], camera.dns2, 4);
-    std::memcpy(form.dns[2], camera.dns3, 4);
+    // The window's change for the same values goes through the same builder.
+    NetworkChange form = FormChange(camera);
     c.edit(&form);
-    EXPECT_EQ(LastSetFrame(segment), WindowApplyFrame(camera, form)) << c.pszName;
+    const std::vector<unsigned char> sent = LastSetFrame(segment);
+    const std::vector<unsigned char> window = WindowApplyFrame(camera, form);
+    // The frames differ in the name servers alone (bytes 30 to 41) ...
+    ASSERT_EQ(sent.size(), window.size()) << c.pszName;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        if (i < 30 || i > 41) {
+            EXPECT_EQ(sent[i], window[i]) << c.pszName << ": byte " << i;
+        }
+    }
+    // ... which the command line keeps as the camera has them unless it names them.
+    NetworkChange keeping = FormChange(camera);
+    std::memcpy(keeping.dns[0], camera.dns1, 4);
+    std::memcpy(keeping.dns[1], camera.dns2, 4);
+    std::memcpy(keeping.dns[2], camera.dns3, 4);
+    c.edit(&keeping);
+    EXPECT_EQ(sent, WindowApplyFrame(camera, keeping)) << c.pszName;
     EXPECT_EQ(run.out.str(), FormatMacColons(camera.mac) + "  " + FormatIPv4(form.ip) + "  sent\n");
 }
 
@@ -111,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
     Set, SameFrameAsTheWindow,
     ::testing::Values(
         SameFrameCase{"address", 0, {"--ip", "192.168.5.20", "--mask", "255.255.255.0", "--gateway", "192.168.5.1"},
-                      [](WindowForm* f) {
+                      [](NetworkChange* f) {
                           const unsigned char ip[4] = {192, 168, 5, 20}, mask[4] = {255, 255, 255, 0},
                                               gw[4] = {192, 168, 5, 1};
                           std::memcpy(f->ip, ip, 4);
@@ -119,20 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
                           std::memcpy(f->gateway, gw, 4);
                       }},
         SameFrameCase{"name and port", 1, {"--name", "Gate 7", "--port", "8088"},
-                      [](WindowForm* f) {
+                      [](NetworkChange* f) {
                           f->name = "Gate 7";
-                          f->port1 = 8088;
+                          f->port = 8088;
                       }},
-        SameFrameCase{"dhcp", 2, {"--dhcp"}, [](WindowForm* f) { f->addressMode = ADDRESS_DHCP; }},
-        SameFrameCase{"static", 3, {"--static"}, [](WindowForm* f) { f->addressMode = ADDRESS_MANUAL; }},
+        SameFrameCase{"dhcp", 2, {"--dhcp"}, [](NetworkChange* f) { f->addressMode = ADDRESS_DHCP; }},
+        SameFrameCase{"static", 3, {"--static"}, [](NetworkChange* f) { f->addressMode = ADDRESS_MANUAL; }},
         SameFrameCase{"pppoe", 4, {"--pppoe", "--pppoe-user", "dialer"},
-                      [](WindowForm* f) {
+                      [](NetworkChange* f) {
                           f->addressMode = ADDRESS_PPPOE;
                           f->user = "dialer";
                           f->password = "pw-from-env";
                       }},
         SameFrameCase{"name servers", 5, {"--dns", "10.0.0.53,10.0.1.53"},
-                      [](WindowForm* f) {
+                      [](NetworkChange* f) {
                           const unsigned char a[4] = {10, 0, 0, 53}, b[4] = {10, 0, 1, 53}, none[4] = {0, 0, 0, 0};
                           std::memcpy(f->dns[0], a, 4);
                           std::memcpy(f->dns[1], b, 4);

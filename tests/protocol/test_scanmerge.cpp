@@ -239,3 +239,45 @@ TEST(ScanMerge, TryCopyFromDoesNotWaitForAWriter)
     EXPECT_EQ(cameras.TryCopyFrom(0, &shown), 1);
     EXPECT_EQ(shown.size(), 1u);
 }
+
+// The row key that the window's merge and the command line's discovery both
+// use: the MAC and the IP address, nothing else.
+TEST(CameraRowKey, IsTheMacAndTheAddressAlone)
+{
+    CameraRecord a;
+    std::memset(&a, 0, sizeof(a));
+    const unsigned char mac[6] = {0x02, 0x4B, 0x00, 0x00, 0x00, 0x0A}, ip[4] = {10, 0, 0, 5};
+    std::memcpy(a.mac, mac, 6);
+    std::memcpy(a.ip, ip, 4);
+    EXPECT_EQ(CameraRowKey(a), std::string("\x02\x4B\x00\x00\x00\x0A\x0A\x00\x00\x05", 10));
+
+    struct Case {
+        const char* pszName;
+        void (*edit)(CameraRecord*);
+        bool bSameRow;
+    };
+    const Case cases[] = {
+        {"same record", [](CameraRecord*) {}, true},
+        {"other name, status, ports, mask, adapter",
+         [](CameraRecord* r) {
+             std::strcpy(r->cameraName, "renamed");
+             r->currentStatus = 6;
+             r->port1 = 81;
+             r->netMask[0] = 255;
+             r->adapter = 2;
+         },
+         true},
+        {"other address", [](CameraRecord* r) { r->ip[3] ^= 0x80; }, false},
+        {"address's first byte", [](CameraRecord* r) { r->ip[0] = 0; }, false},
+        {"other MAC", [](CameraRecord* r) { r->mac[5] = 0x0B; }, false},
+        {"MAC's first byte", [](CameraRecord* r) { r->mac[0] = 0; }, false},
+        // A zero byte inside the key is a byte like any other.
+        {"zero address", [](CameraRecord* r) { std::memset(r->ip, 0, 4); }, false},
+    };
+    for (const Case& c : cases) {
+        CameraRecord b = a;
+        c.edit(&b);
+        EXPECT_EQ(CameraRowKey(a) == CameraRowKey(b), c.bSameRow) << c.pszName;
+        EXPECT_EQ(CameraRowKey(b).size(), 10u) << c.pszName;
+    }
+}

@@ -30,6 +30,13 @@ local STATUS_NAMES = {
 }
 local INTERFACE_NAMES = { [1] = "Ethernet", [2] = "Wireless" }
 local ADDRESSING_NAMES = { [1] = "Manual", [2] = "DHCP", [3] = "PPPoE" }
+-- Each set-network opcode and the { interface, addressing } it asks for.
+-- These tables copy Kestrova's own (protocol/statustable.cpp and the
+-- records' constants); tests/capture/test_dissectortables.cpp compares them.
+local SET_NETWORK_MODES = {
+    [0x03] = { 1, 1 }, [0x13] = { 1, 2 }, [0x23] = { 1, 3 },
+    [0x33] = { 2, 1 }, [0x43] = { 2, 2 }, [0x53] = { 2, 3 },
+}
 local AP_ENCRYPT_NAMES = { [0] = "None", [1] = "WEP", [2] = "WPA/WPA2", [3] = "Unknown" }
 local WLAN_ENCRYPTION_NAMES = {
     [0] = "None", [1] = "WEP (10 HEX)", [2] = "WEP (26 HEX)", [3] = "WEP (5 ASCII)",
@@ -37,14 +44,15 @@ local WLAN_ENCRYPTION_NAMES = {
 }
 local WLAN_TYPE_NAMES = { [0] = "Ad-Hoc", [1] = "Infrastructure" }
 
+-- Low nibble 2, a status in the high nibble.
 local function is_discover_reply(op)
-    return op % 16 == 2 and op >= 0x12 and op <= 0x62
+    return op % 16 == 2 and STATUS_NAMES[math.floor(op / 16)] ~= nil
 end
 
 -- 0x00 is the set-network request whose interface/addressing pair is not in
 -- the table; cameras still take its fields.
 local function is_set_network(op)
-    return op == 0x00 or (op % 16 == 3 and op <= 0x53)
+    return op == 0x00 or SET_NETWORK_MODES[op] ~= nil
 end
 
 local function opcode_name(op)
@@ -292,12 +300,12 @@ end
 
 local function dissect_set_network(r, tree, pinfo, op)
     local mac = add_camera_mac(tree, f_eth_dst)
-    local mode = math.floor(op / 16)
-    if op == 0x00 then
+    local mode = SET_NETWORK_MODES[op]
+    if mode == nil then  -- opcode 0x00
         tree:add(pf.interface, r:range(17, 1), 0, "Requested Interface: none (opcode 0x00: no valid pair)")
         pinfo.cols.info:append(string.format(" to %s, no valid interface/addressing pair", mac))
     else
-        local interface, addressing = math.floor(mode / 3) + 1, mode % 3 + 1
+        local interface, addressing = mode[1], mode[2]
         tree:add(pf.interface, r:range(17, 1), interface):set_generated()
         tree:add(pf.addressing, r:range(17, 1), addressing):set_generated()
         pinfo.cols.info:append(string.format(" to %s: %s %s", mac, INTERFACE_NAMES[interface],

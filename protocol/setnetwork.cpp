@@ -1,0 +1,46 @@
+#include "setnetwork.h"
+
+#include "settingsrules.h"
+#include "statustable.h"
+
+#include <cstring>
+
+namespace {
+
+std::string RecordText(const char* psz, size_t nCapacity)
+{
+    return std::string(psz, strnlen(psz, nCapacity));
+}
+
+void PutText(char* pDest, const std::string& text)
+{
+    std::memset(pDest, 0, TEXT_FIELD_SIZE);
+    std::memcpy(pDest, text.data(), text.size() < size_t(MAX_TEXT_CHARS) ? text.size() : size_t(MAX_TEXT_CHARS));
+}
+
+}  // namespace
+
+CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change)
+{
+    CameraRecord r;
+    std::memset(&r, 0, sizeof(r));
+    std::memcpy(r.mac, camera.mac, 6);
+    r.wifiCapability = camera.wifiCapability;
+    std::memcpy(r.ip, change.hasIp ? change.ip : camera.ip, 4);
+    std::memcpy(r.netMask, change.hasMask ? change.mask : camera.netMask, 4);
+    std::memcpy(r.gateway, change.hasGateway ? change.gateway : camera.gateway, 4);
+    std::memcpy(r.dns1, change.hasDns[0] ? change.dns[0] : camera.dns1, 4);
+    std::memcpy(r.dns2, change.hasDns[1] ? change.dns[1] : camera.dns2, 4);
+    std::memcpy(r.dns3, change.hasDns[2] ? change.dns[2] : camera.dns3, 4);
+    r.port1 = change.hasPort ? change.port : camera.port1;
+    r.port2 = change.hasPort2 ? change.port2 : camera.port2;
+    PutText(r.cameraName, change.hasName ? change.name : RecordText(camera.cameraName, sizeof(camera.cameraName)));
+    PutText(r.userName, change.hasUser ? change.user : RecordText(camera.userName, sizeof(camera.userName)));
+    PutText(r.password, change.hasPassword ? change.password : RecordText(camera.password, sizeof(camera.password)));
+    if (change.interfaceType != 0)
+        r.interfaceType = change.interfaceType;
+    else
+        r.interfaceType = IsWirelessStatus(camera.currentStatus) ? INTERFACE_WIRELESS : INTERFACE_ETHERNET;
+    r.addressMode = change.addressMode != 0 ? change.addressMode : AddressModeOfStatus(camera.currentStatus);
+    return r;
+}

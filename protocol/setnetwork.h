@@ -1,0 +1,50 @@
+// The one builder of a set-network record: a camera as it was discovered and
+// a change that says what the user set. The window's "Apply" gives every
+// field of its form (and the build's default name server in all three); the
+// command line gives only what its options or plan line name and keeps the
+// camera's own values for the rest, its name servers included.
+#pragma once
+
+#include "records.h"
+
+#include <cstdint>
+#include <string>
+
+// What a set-network request changes on one camera. A field not given is
+// sent as the camera has it.
+struct NetworkChange {
+    bool hasIp = false;
+    bool hasMask = false;
+    bool hasGateway = false;
+    unsigned char ip[4] = {0, 0, 0, 0};
+    unsigned char mask[4] = {0, 0, 0, 0};
+    unsigned char gateway[4] = {0, 0, 0, 0};
+    // The three name servers, each kept as the camera has it unless given.
+    bool hasDns[3] = {false, false, false};
+    unsigned char dns[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    // 0: the interface the camera runs on now (wired unless its status
+    // names the wireless one).
+    int interfaceType = 0;
+    // 0: the addressing the camera uses now, none for a status outside the
+    // table (the request then goes out with opcode 0x00).
+    int addressMode = 0;
+    // Texts go into the record byte for byte as given, their first 32 bytes
+    // (callers refuse longer ones, and zero bytes, before they get here).
+    bool hasName = false;
+    std::string name;
+    bool hasPort = false;
+    int32_t port = 0;
+    // The second port, which no form shows: the window hands back what its
+    // hidden field holds.
+    bool hasPort2 = false;
+    int32_t port2 = 0;
+    bool hasUser = false;
+    std::string user;
+    bool hasPassword = false;
+    std::string password;  // never printed
+};
+
+// The set-network record: the camera's MAC and wireless capability, and for
+// every other field the change's value where it gives one and the camera's
+// own otherwise. Its status and adapter row are zero (no frame carries them).
+CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change);
