@@ -35,20 +35,11 @@ struct AssignOptions {
 int RunAssign(CliEnvironment& env, const AssignOptions& options)
 {
     CommandContext context(env);
-    size_t nDash = options.range.find('-');
-    unsigned char first[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0}, mask[4] = {0, 0, 0, 0}, gateway[4] = {0, 0, 0, 0};
-    std::string error;
-    if (nDash == std::string::npos) {
-        context.Error("--range must be FIRST-LAST, such as 192.168.1.100-192.168.1.160");
-        return EXIT_USAGE;
-    }
-    if ((error = TakeAddress(FIELD_IP_ADDRESS, options.range.substr(0, nDash), first)).empty() &&
-        (error = TakeAddress(FIELD_IP_ADDRESS, options.range.substr(nDash + 1), last)).empty() &&
-        (error = TakeNetMask(options.mask, mask)).empty())
-        error = TakeAddress(FIELD_GATEWAY, options.gateway, gateway);
+    unsigned char mask[4] = {0, 0, 0, 0}, gateway[4] = {0, 0, 0, 0};
     AssignRequest request;
-    request.first = AddressValue(first);
-    request.last = AddressValue(last);
+    std::string error = TakeRange(options.range, &request.first, &request.last);
+    if (error.empty() && (error = TakeNetMask(options.mask, mask)).empty())
+        error = TakeAddress(FIELD_GATEWAY, options.gateway, gateway);
     request.mask = AddressValue(mask);
     request.gateway = AddressValue(gateway);
     if (error.empty())
@@ -75,8 +66,8 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         context.err << "warning: " << SafeText(context.adapter.name)
                     << " has no IPv4 address; the range cannot be checked against its subnet\n";
     } else {
-        uint32_t own = AddressValue(context.adapter.ipv4), ownMask = AddressValue(context.adapter.ipv4Mask);
-        if ((request.first & ownMask) != (own & ownMask) || (request.last & ownMask) != (own & ownMask))
+        if (!RangeInSubnet(request.first, request.last, AddressValue(context.adapter.ipv4),
+                           AddressValue(context.adapter.ipv4Mask)))
             context.err << "warning: the range " << SafeText(options.range) << " is outside the subnet of "
                         << SafeText(context.adapter.name) << " (" << FormatIPv4(context.adapter.ipv4) << "/"
                         << FormatIPv4(context.adapter.ipv4Mask) << ")\n";
@@ -129,20 +120,9 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         }
         if (options.bNoProbe)
             break;
-        // The next few free addresses of the range are probed along with
-        // the plan, so that a held address is usually replaced without
-        // another round of probes. (Keys above 48 bits are no camera's.)
-        std::vector<uint32_t> candidates = addresses;
-        if (probed.empty()) {
-            std::vector<uint64_t> withSpares = toPlan;
-            size_t nSpares = std::min<size_t>(64, toPlan.size() / 16 + 4);
-            for (size_t i = 0; i < nSpares; ++i)
-                withSpares.push_back((uint64_t(1) << 48) + i);
-            std::vector<uint32_t> spared;
-            std::string ignored;
-            if (PlanAssign(request, held, withSpares, &spared, &ignored))
-                candidates = spared;
-        }
+        // The first round probes a few spares along with the plan.
+        std::vector<uint32_t> candidates =
+            probed.empty() ? AddressesToProbe(request, held, toPlan, addresses) : addresses;
         std::vector<uint32_t> fresh;
         for (uint32_t address : candidates) {
             if (probed.insert(address).second)
@@ -173,11 +153,9 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         if (!bMoved)
             break;
     }
-    // The addresses the plan passed over because something answers for them
-    // (a spare beyond the plan's last address was never in its way).
-    uint32_t lastPlanned = addresses.empty() ? 0 : *std::max_element(addresses.begin(), addresses.end());
+    // The addresses the plan passed over because something answers for them.
     for (const auto& entry : answered) {
-        if (entry.first > lastPlanned)
+        if (!PassedOver(addresses, entry.first))
             continue;
         (options.bApply ? context.err : context.out)
             << AddressText(entry.first) << "  skipped: held by " << MacKeysText(entry.second) << " (it answers ARP)\n";
