@@ -21,6 +21,11 @@
 #include <string>
 #include <vector>
 
+// The engine's names this file uses.
+using kestrova::cli::CameraMacKey;
+using kestrova::cli::SetJob;
+using kestrova::cli::ResultLine;
+
 namespace {
 
 struct ApplyOptions {

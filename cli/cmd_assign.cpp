@@ -18,6 +18,14 @@
 #include <string>
 #include <vector>
 
+// The engine's names this file uses.
+using kestrova::cli::CameraMacKey;
+using kestrova::cli::DiscoverOptions;
+using kestrova::cli::SetJob;
+using kestrova::cli::MatchJobs;
+using kestrova::cli::ResultLine;
+using kestrova::cli::SET_REFUSED;
+
 namespace {
 
 struct AssignOptions {

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The engine's names this file uses.
+using kestrova::cli::DiscoverOptions;
+
 namespace {
 
 struct ListOptions {

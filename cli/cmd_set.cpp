@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+// The engine's names this file uses.
+using kestrova::cli::CameraMacKey;
+using kestrova::cli::SetJob;
+using kestrova::cli::SET_NOT_SENT;
+
 namespace {
 
 struct SetOptions {

@@ -12,6 +12,10 @@
 #include <memory>
 #include <sstream>
 
+// The engine's names this file uses.
+using kestrova::cli::Clock;
+using kestrova::cli::CCameraSession;
+
 namespace {
 
 struct WatchOptions {

@@ -12,6 +12,11 @@
 #include <cstring>
 #include <memory>
 
+// The engine's names this file uses.
+using kestrova::cli::Clock;
+using kestrova::cli::CameraMacKey;
+using kestrova::cli::DiscoverOptions;
+
 namespace {
 
 const char* const WIFI_NOTE =

@@ -11,6 +11,22 @@
 #include <fstream>
 #include <sstream>
 
+// The engine's names this file uses.
+using kestrova::cli::CameraMacKey;
+using kestrova::cli::DiscoverOptions;
+using kestrova::cli::SetJob;
+using kestrova::cli::MatchJobs;
+using kestrova::cli::CheckJobs;
+using kestrova::cli::BatchEnd;
+using kestrova::cli::RunJobs;
+using kestrova::cli::ResultLine;
+using kestrova::cli::WriteReport;
+using kestrova::cli::JobsExitCode;
+using kestrova::cli::SET_REFUSED;
+using kestrova::cli::SET_NOT_SENT;
+using kestrova::cli::BATCH_LINK_FAILED;
+using kestrova::cli::BATCH_STOPPED;
+
 namespace {
 
 const char* const FIELD_NAME_SERVER = "Name Server";

@@ -21,7 +21,7 @@ public:
     // the plan itself.
     bool Check(CommandContext& context, const std::string& path, const std::string& plan);
     // False with the message written when the file could not be written.
-    bool Write(CommandContext& context, const std::vector<SetJob>& jobs) const;
+    bool Write(CommandContext& context, const std::vector<kestrova::cli::SetJob>& jobs) const;
 
 private:
     std::string m_path;
@@ -29,24 +29,25 @@ private:
 
 // The lines, the report and the exit code of a batch that a stop request
 // ended before anything was sent.
-int StoppedBeforeSending(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report);
+int StoppedBeforeSending(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, const CReport& report);
 
 // Discovers until every job's camera answered (or, with bFull, until the
 // wait is over, so that every camera's address is known); false with the
 // message written when the link failed.
-bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vector<SetJob>* pJobs,
+bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vector<kestrova::cli::SetJob>* pJobs,
                     std::vector<CameraRecord>* pCameras);
 
 // Checks the requests, sends them, verifies them and prints a line per
 // camera; writes the report; the exit code by the one rule (or 130/143 when
 // stopped).
-int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, double timeoutS, const CReport& report);
+int SendJobs(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, bool bVerify, double timeoutS,
+             const CReport& report);
 
 // A plan that sends nothing: the requests checked, each camera's line (a
 // request that breaks a rule is "refused" with the rule), the report; done
 // when every camera was found and may be sent, bad input when a request is
 // refused, failed when none was found.
-int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report);
+int ShowPlan(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, const CReport& report);
 
 // --dns A[,B[,C]]: the camera's name servers become exactly these, the
 // slots not given none (0.0.0.0). The rule's message, empty when taken.
