@@ -1,6 +1,5 @@
 // apply: a plan file, one camera a line, checked as a whole before any
 // camera is sent its line.
-#include "addressconflicts.h"
 #include "addressplan.h"
 #include "arpprobe.h"
 #include "commandoptions.h"
