@@ -10,6 +10,9 @@
 #include <set>
 #include <unordered_map>
 
+// The engine's names this file uses.
+using kestrova::cli::CameraMacKey;
+
 std::vector<std::vector<uint64_t>> FindAddressConflicts(const std::vector<CameraRecord>& cameras,
                                                         const ArpHolders* pHolders)
 {

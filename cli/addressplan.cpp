@@ -127,6 +127,27 @@ std::string CheckAssignRequest(const AssignRequest& r)
     return std::string();
 }
 
+std::string TakeRange(const std::string& text, uint32_t* pFirst, uint32_t* pLast)
+{
+    size_t nDash = text.find('-');
+    if (nDash == std::string::npos)
+        return "--range must be FIRST-LAST, such as 192.168.1.100-192.168.1.160";
+    unsigned char first[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0};
+    std::string error = TakeAddress(FIELD_IP_ADDRESS, text.substr(0, nDash), first);
+    if (error.empty())
+        error = TakeAddress(FIELD_IP_ADDRESS, text.substr(nDash + 1), last);
+    if (!error.empty())
+        return error;
+    *pFirst = AddressValue(first);
+    *pLast = AddressValue(last);
+    return std::string();
+}
+
+bool RangeInSubnet(uint32_t first, uint32_t last, uint32_t address, uint32_t mask)
+{
+    return (first & mask) == (address & mask) && (last & mask) == (address & mask);
+}
+
 bool PlanAssign(const AssignRequest& r, const std::vector<HeldAddress>& held, const std::vector<uint64_t>& cameras,
                 std::vector<uint32_t>* pAddresses, std::string* pError)
 {
@@ -164,6 +185,27 @@ bool PlanAssign(const AssignRequest& r, const std::vector<HeldAddress>& held, co
         pAddresses->push_back(static_cast<uint32_t>(next++));
     }
     return true;
+}
+
+std::vector<uint32_t> AddressesToProbe(const AssignRequest& request, const std::vector<HeldAddress>& held,
+                                       const std::vector<uint64_t>& cameras, const std::vector<uint32_t>& planned)
+{
+    // The spares are planned as cameras of their own after the real ones;
+    // keys above 48 bits are no camera's, so no held address is theirs.
+    std::vector<uint64_t> withSpares = cameras;
+    size_t nSpares = std::min<size_t>(64, cameras.size() / 16 + 4);
+    for (size_t i = 0; i < nSpares; ++i)
+        withSpares.push_back((uint64_t(1) << 48) + i);
+    std::vector<uint32_t> spared;
+    std::string ignored;
+    if (PlanAssign(request, held, withSpares, &spared, &ignored))
+        return spared;
+    return planned;
+}
+
+bool PassedOver(const std::vector<uint32_t>& planned, uint32_t address)
+{
+    return !planned.empty() && address <= *std::max_element(planned.begin(), planned.end());
 }
 
 void MacKeyBytes(uint64_t key, unsigned char mac[6])

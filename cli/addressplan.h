@@ -49,12 +49,34 @@ struct AssignRequest {
 // which rule failed; empty when the request can be planned.
 std::string CheckAssignRequest(const AssignRequest& request);
 
+// --range FIRST-LAST as two addresses; the message says what is wrong
+// (no dash, or which address is none), empty when taken. The order and the
+// subnet are CheckAssignRequest's.
+std::string TakeRange(const std::string& text, uint32_t* pFirst, uint32_t* pLast);
+
+// Whether the whole range lies in the subnet of the address under the mask
+// (the adapter's: a range outside it is allowed, but worth a warning).
+bool RangeInSubnet(uint32_t first, uint32_t last, uint32_t address, uint32_t mask);
+
 // Gives each camera (MAC keys, in that order) the next address of the range
 // that is a host address of the gateway's subnet, not the gateway, not one of
 // the adapter's, and not held by another camera; a camera may keep an
 // address it holds itself. False with the message when the range runs out.
 bool PlanAssign(const AssignRequest& request, const std::vector<HeldAddress>& held,
                 const std::vector<uint64_t>& cameras, std::vector<uint32_t>* pAddresses, std::string* pError);
+
+// The addresses to ask over ARP along with a plan (the addresses PlanAssign
+// gave the cameras): the plan's, then the next few free addresses of the
+// range after it, so that an address that turns out held is usually
+// replaced without another round of probes. Four spares for up to fifteen
+// cameras, one more for every further sixteen, at most 64; the plan alone
+// when the range has no room for them.
+std::vector<uint32_t> AddressesToProbe(const AssignRequest& request, const std::vector<HeldAddress>& held,
+                                       const std::vector<uint64_t>& cameras, const std::vector<uint32_t>& planned);
+// Whether the plan passed over this address to get where it is: it is not
+// beyond the plan's highest address (a spare beyond it never stood in the
+// plan's way).
+bool PassedOver(const std::vector<uint32_t>& planned, uint32_t address);
 
 // MAC addresses given as a list (any spelling: colons or dashes, either
 // case), each camera once in the order first named. False with the message

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <unordered_set>
 
+// The engine's names this file uses.
+using kestrova::cli::CameraMacKey;
+
 namespace {
 
 // Receives until the deadline: the protocol's frames that arrive meanwhile

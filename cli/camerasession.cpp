@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_set>
 
+namespace kestrova::cli {
+
 uint64_t CameraMacKey(const unsigned char* pMac)
 {
     uint64_t key = 0;
@@ -161,3 +163,5 @@ bool CCameraSession::WaitForSetReply(const unsigned char* pMac, Clock::time_poin
     }
     return bAcknowledged;
 }
+
+}  // namespace kestrova::cli

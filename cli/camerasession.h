@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+// The engine: its names stay out of the global namespace, which the
+// commands, the console and the protocol share.
+namespace kestrova::cli {
+
 typedef std::chrono::steady_clock Clock;
 
 // A camera's MAC address packed into one key (cameras are planned and
@@ -70,3 +74,5 @@ private:
 
 // Milliseconds from now to the deadline, never below zero.
 int MillisecondsLeft(Clock::time_point deadline);
+
+}  // namespace kestrova::cli

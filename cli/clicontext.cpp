@@ -9,6 +9,9 @@
 #include <cstring>
 #include <fstream>
 
+// The engine's names this file uses.
+using kestrova::cli::CCameraSession;
+
 void CommandContext::Error(const std::string& message) const
 {
     // Messages carry names from cameras, cells of plans, file and adapter

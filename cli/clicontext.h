@@ -15,7 +15,7 @@ struct CommandContext {
     std::ostream& err;
     AdapterInfo adapter;
     std::unique_ptr<ILink> link;
-    std::unique_ptr<CCameraSession> session;
+    std::unique_ptr<kestrova::cli::CCameraSession> session;
     // How messages name a value: by its option, or by its plan column (apply).
     Words words = Words::OPTIONS;
 

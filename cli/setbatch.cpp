@@ -10,6 +10,8 @@
 #include <ctime>
 #include <unordered_map>
 
+namespace kestrova::cli {
+
 const char* SetOutcomeText(SetOutcome outcome)
 {
     switch (outcome) {
@@ -256,3 +258,5 @@ int JobsExitCode(const std::vector<SetJob>& jobs)
         return 1;
     return nDone == jobs.size() ? 0 : 3;
 }
+
+}  // namespace kestrova::cli

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// The engine: its names stay out of the global namespace, which the
+// commands, the console and the protocol share.
+namespace kestrova::cli {
+
 enum SetOutcome {
     SET_PLANNED,      // nothing sent yet (a dry run or a plan)
     SET_REFUSED,      // a dry run's request that breaks a rule (the detail says which)
@@ -68,3 +72,5 @@ void WriteReport(std::ostream& out, const std::vector<SetJob>& jobs);
 // 0 when every job is verified (or sent without verification), 1 when none
 // is, 3 when some are and some are not.
 int JobsExitCode(const std::vector<SetJob>& jobs);
+
+}  // namespace kestrova::cli

@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+// The engine's names this file uses.
+using kestrova::cli::CameraMacKey;
+
 void CConflictWatch::OnReply(const CameraRecord& record, long long nNowMs)
 {
     uint32_t address = AddressValue(record.ip);

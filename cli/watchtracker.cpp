@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
+// The engine's names this file uses.
+using kestrova::cli::CameraMacKey;
+
 const char* WatchEventName(WatchEventKind kind)
 {
     switch (kind) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 uint32_t A(const char* pszText)
@@ -182,6 +184,117 @@ INSTANTIATE_TEST_SUITE_P(
                  {}, {1}, {"10.9.0.5"}},
         PlanCase{"runs out", "10.9.0.1", "10.9.0.3", "255.255.255.0", "10.9.0.2", {"10.9.0.3"}, {}, {1, 2}, {}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return CaseName(info.param.pszName); });
+
+struct RangeCase {
+    const char* pszText;
+    const char* pszFirst;    // nullptr: refused
+    const char* pszLast;
+    const char* pszMessage;  // part of the refusal
+};
+
+class Ranges : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(Ranges, AreTwoAddressesAroundOneDash)
+{
+    const RangeCase& c = GetParam();
+    uint32_t first = 0x01010101u, last = 0x02020202u;
+    std::string error = TakeRange(c.pszText, &first, &last);
+    if (c.pszFirst == nullptr) {
+        EXPECT_NE(error.find(c.pszMessage), std::string::npos) << c.pszText << ": " << error;
+        // A refused range leaves the caller's values alone.
+        EXPECT_EQ(first, 0x01010101u);
+        EXPECT_EQ(last, 0x02020202u);
+        return;
+    }
+    ASSERT_EQ(error, "") << c.pszText;
+    EXPECT_EQ(AddressText(first), c.pszFirst);
+    EXPECT_EQ(AddressText(last), c.pszLast);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddressPlan, Ranges,
+    ::testing::Values(RangeCase{"192.168.1.100-192.168.1.160", "192.168.1.100", "192.168.1.160", nullptr},
+                      // Backwards is taken here; CheckAssignRequest names it.
+                      RangeCase{"10.0.0.20-10.0.0.10", "10.0.0.20", "10.0.0.10", nullptr},
+                      RangeCase{"10.0.0.5", nullptr, nullptr, "--range must be FIRST-LAST"},
+                      RangeCase{"", nullptr, nullptr, "--range must be FIRST-LAST"},
+                      RangeCase{"10.0.0.5-", nullptr, nullptr, "IP Address"},
+                      RangeCase{"-10.0.0.5", nullptr, nullptr, "IP Address"},
+                      RangeCase{"10.0.0.5-10.0.0.9-10.0.0.12", nullptr, nullptr, "IP Address"},
+                      RangeCase{"10.0.0.256-10.0.0.9", nullptr, nullptr, "IP Address"},
+                      RangeCase{"=cmd|' /C calc'!A0-10.0.0.9", nullptr, nullptr, "IP Address"}));
+
+TEST(AddressPlan, ARangeIsInTheAdaptersSubnetOnlyWhenBothEndsAre)
+{
+    const uint32_t own = A("192.168.10.2"), mask24 = A("255.255.255.0");
+    EXPECT_TRUE(RangeInSubnet(A("192.168.10.0"), A("192.168.10.255"), own, mask24));
+    EXPECT_TRUE(RangeInSubnet(A("192.168.10.2"), A("192.168.10.2"), own, mask24));
+    EXPECT_FALSE(RangeInSubnet(A("192.168.11.10"), A("192.168.11.20"), own, mask24));
+    EXPECT_FALSE(RangeInSubnet(A("192.168.10.250"), A("192.168.11.5"), own, mask24));
+    EXPECT_FALSE(RangeInSubnet(A("192.168.9.250"), A("192.168.10.5"), own, mask24));
+    // The same range under the adapter's wider mask is inside.
+    EXPECT_TRUE(RangeInSubnet(A("192.168.9.250"), A("192.168.11.5"), own, A("255.255.0.0")));
+}
+
+TEST(AddressPlan, TheFirstProbeTakesSparesAfterThePlanSkippingWhatIsNotFree)
+{
+    AssignRequest r;
+    r.first = A("10.9.0.10");
+    r.last = A("10.9.0.200");
+    r.mask = A("255.255.255.0");
+    r.gateway = A("10.9.0.13");
+    r.ownAddresses = {A("10.9.0.15")};
+    std::vector<HeldAddress> held = {{7, A("10.9.0.11")}, {8, A("10.9.0.16")}};
+    std::vector<uint64_t> cameras = {1, 2};
+    std::vector<uint32_t> planned;
+    std::string error;
+    ASSERT_TRUE(PlanAssign(r, held, cameras, &planned, &error)) << error;
+    std::vector<std::string> texts;
+    for (uint32_t address : AddressesToProbe(r, held, cameras, planned))
+        texts.push_back(AddressText(address));
+    // The plan's two, then four spares past the gateway, the adapter and the held address.
+    EXPECT_EQ(texts, (std::vector<std::string>{"10.9.0.10", "10.9.0.12", "10.9.0.14", "10.9.0.17", "10.9.0.18",
+                                               "10.9.0.19"}));
+
+    // One more spare for every sixteen cameras, and never more than 64.
+    for (size_t nCameras : {15u, 16u, 40u, 1000u, 1100u}) {
+        r.first = A("10.0.0.1");
+        r.last = A("10.15.255.254");
+        r.mask = A("255.240.0.0");
+        r.gateway = A("10.15.255.254");
+        std::vector<uint64_t> many;
+        for (size_t i = 0; i < nCameras; ++i)
+            many.push_back(0x024b00000000ull + i);
+        ASSERT_TRUE(PlanAssign(r, {}, many, &planned, &error)) << error;
+        std::vector<uint32_t> probe = AddressesToProbe(r, {}, many, planned);
+        EXPECT_EQ(probe.size(), nCameras + std::min<size_t>(64, nCameras / 16 + 4)) << nCameras;
+        EXPECT_TRUE(std::equal(planned.begin(), planned.end(), probe.begin())) << nCameras;
+    }
+}
+
+TEST(AddressPlan, ARangeWithoutRoomForSparesProbesThePlanAlone)
+{
+    AssignRequest r;
+    r.first = A("10.9.0.10");
+    r.last = A("10.9.0.14");
+    r.mask = A("255.255.255.0");
+    r.gateway = A("10.9.0.1");
+    std::vector<uint64_t> cameras = {1, 2, 3};
+    std::vector<uint32_t> planned;
+    std::string error;
+    ASSERT_TRUE(PlanAssign(r, {}, cameras, &planned, &error)) << error;
+    EXPECT_EQ(AddressesToProbe(r, {}, cameras, planned), planned);
+}
+
+TEST(AddressPlan, OnlyAddressesUpToThePlansHighestWerePassedOver)
+{
+    std::vector<uint32_t> planned = {A("10.9.0.12"), A("10.9.0.20"), A("10.9.0.14")};
+    EXPECT_TRUE(PassedOver(planned, A("10.9.0.11")));
+    EXPECT_TRUE(PassedOver(planned, A("10.9.0.19")));
+    EXPECT_TRUE(PassedOver(planned, A("10.9.0.20")));
+    EXPECT_FALSE(PassedOver(planned, A("10.9.0.21")));
+    EXPECT_FALSE(PassedOver(std::vector<uint32_t>(), A("10.9.0.1")));
+}
 
 struct OnlyCase {
     std::vector<std::string> texts;

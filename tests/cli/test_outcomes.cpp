@@ -17,6 +17,9 @@
 #include <fstream>
 #include <sstream>
 
+// The engine's names this file uses.
+using kestrova::cli::Clock;
+
 namespace {
 
 std::string ReadAll(const std::string& path)

@@ -19,6 +19,12 @@
 #include <fstream>
 #include <random>
 
+// The engine's names this file uses.
+using kestrova::cli::SetJob;
+using kestrova::cli::ResultLine;
+using kestrova::cli::WriteReport;
+using kestrova::cli::SET_NOT_APPLIED;
+
 namespace {
 
 struct EscapeCase {
