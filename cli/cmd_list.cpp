@@ -1,35 +1,30 @@
-// adapters, list and wifi-scan: commands that only look.
+// list: one discovery, every camera once, with any address conflict.
 #include "addressconflicts.h"
+#include "clicontext.h"
+#include "commandoptions.h"
 #include "commands.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
 #include "safetext.h"
+#include "timeoption.h"
 
-int RunAdapters(CliEnvironment& env, const std::string& format, bool bNoHeader)
-{
-    OutputFormat outputFormat;
-    if (!ParseOutputFormat(format, &outputFormat)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
-        return EXIT_USAGE;
-    }
-    std::string error;
-    std::vector<AdapterInfo> adapters = env.listAdapters(&error);
-    TextTable table;
-    table.header = {"index", "name", "mac", "ipv4"};
-    table.numeric = {true, false, false, false};
-    table.bHeader = !bNoHeader;
-    for (size_t i = 0; i < adapters.size(); ++i) {
-        const AdapterInfo& a = adapters[i];
-        table.rows.push_back({std::to_string(i), a.name, a.hasMac ? FormatMacColons(a.mac) : std::string(),
-                              a.hasIpv4 ? FormatIPv4(a.ipv4) : std::string()});
-    }
-    PrintTable(*env.pOut, table, outputFormat, env.bOutTerminal);
-    if (adapters.empty()) {
-        *env.pErr << "kestrova-cli: " << SafeText(error.empty() ? "no network adapter found" : error) << "\n";
-        return EXIT_FAILED;
-    }
-    return EXIT_DONE;
-}
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ListOptions {
+    std::string adapter;
+    int nWaitMs = 3000;
+    int nExpected = 0;
+    int nQuietMs = 0;
+    std::string format = "table";
+    std::string sort;
+    bool bProbe = false;  // ask over ARP who answers for each address
+    bool bNoHeader = false;
+};
 
 int RunList(CliEnvironment& env, const ListOptions& options)
 {
@@ -72,25 +67,26 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     return cameras.empty() ? EXIT_FAILED : EXIT_DONE;
 }
 
-int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
+}  // namespace
+
+Command AddListCommand(CLI::App& app, CliEnvironment& env)
 {
-    OutputFormat format;
-    if (!ParseOutputFormat(options.format, &format)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
-        return EXIT_USAGE;
-    }
-    CommandContext context(env);
-    int status = context.Open(options.adapter);
-    if (status != EXIT_DONE)
-        return status;
-    std::vector<AccessPointRecord> accessPoints;
-    if (!context.session->ScanAccessPoints(options.nWaitMs, &accessPoints)) {
-        context.LinkFailed();
-        return EXIT_FAILED;
-    }
-    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader);
-    context.out.flush();
-    if (env.nVerbosity >= 0)
-        context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
-    return accessPoints.empty() ? EXIT_FAILED : EXIT_DONE;
+    auto pOptions = std::make_shared<ListOptions>();
+    ListOptions& list = *pOptions;
+    CLI::App* pList = app.add_subcommand("list", "discover and print every camera once (the count goes to standard error)");
+    AdapterOption(pList, &list.adapter);
+    WaitOption(pList, &list.nWaitMs);
+    pList->add_option("--expect", list.nExpected, "stop as soon as this many rows (a camera heard at two addresses: two) are there to print")->type_name("N")->check(CLI::Range(1, 1000000));
+    pList->add_option("--quiet", list.nQuietMs, "stop once no new camera was heard for this long after the first: ms, or a time with its unit (500ms, 2s)")->type_name("TIME")->transform(DurationOption(0.001, true, 1, 600000));
+    pList->add_option("--format", list.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
+    pList->add_option("--sort", list.sort, "mac, ip, name or status (default: the order of the replies)")->type_name("KEY");
+    pList->add_flag("--no-header", list.bNoHeader, "table and CSV without their header line");
+    pList->add_flag("--probe", list.bProbe, "also ask over ARP who answers for each camera's address");
+
+    Command command;
+    command.pApp = pList;
+    command.pAdapter = &list.adapter;
+    command.pFormat = &list.format;
+    command.run = [&env, pOptions]() { return RunList(env, *pOptions); };
+    return command;
 }

@@ -1,13 +1,25 @@
 // watch: discovery again every interval, a line for each camera that
 // appears, changes or goes silent, until Ctrl+C.
+#include "clicontext.h"
+#include "commandoptions.h"
 #include "commands.h"
+#include "timeoption.h"
 #include "watchconflicts.h"
 #include "watchtracker.h"
 
+#include <CLI/CLI.hpp>
 #include <ctime>
+#include <memory>
 #include <sstream>
 
 namespace {
+
+struct WatchOptions {
+    std::string adapter;
+    double intervalS = 5;
+    double offlineAfterS = 0;  // 0: three intervals
+    std::string format = "text";
+};
 
 std::string UtcNow()
 {
@@ -18,8 +30,6 @@ std::string UtcNow()
         std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", pTime);
     return text;
 }
-
-}  // namespace
 
 int RunWatch(CliEnvironment& env, const WatchOptions& options)
 {
@@ -95,4 +105,33 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         }
     }
     return EXIT_DONE;
+}
+
+}  // namespace
+
+Command AddWatchCommand(CLI::App& app, CliEnvironment& env)
+{
+    auto pOptions = std::make_shared<WatchOptions>();
+    WatchOptions& watch = *pOptions;
+    CLI::App* pWatch = app.add_subcommand("watch", "discover every interval; a line when a camera appears, changes or goes silent");
+    pWatch->footer("Runs until Ctrl+C.");
+    AdapterOption(pWatch, &watch.adapter);
+    pWatch->add_option("--interval", watch.intervalS,
+                       "time between discoveries: seconds, or a time with its unit (500ms, 5s, 1m)")
+        ->type_name("TIME")
+        ->transform(DurationOption(1, false, 0, 86400))
+        ->capture_default_str();
+    pWatch->add_option("--offline-after", watch.offlineAfterS,
+                       "silence before a camera is reported offline, at least the interval: seconds, or a time with "
+                       "its unit (default: three intervals)")
+        ->type_name("TIME")
+        ->transform(DurationOption(1, false, 0, 86400 * 7));
+    pWatch->add_option("--format", watch.format, "text or json")->type_name("FORMAT")->capture_default_str();
+
+    Command command;
+    command.pApp = pWatch;
+    command.pAdapter = &watch.adapter;
+    command.pFormat = &watch.format;
+    command.run = [&env, pOptions]() { return RunWatch(env, *pOptions); };
+    return command;
 }

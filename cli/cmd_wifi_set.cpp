@@ -1,13 +1,31 @@
 // wifi-set: the set-wireless request, with the key from a file, the
 // environment or a prompt.
+#include "clicontext.h"
+#include "commandoptions.h"
 #include "commands.h"
 #include "networkchange.h"
 #include "recordtexts.h"
 #include "settingsrules.h"
+#include "timeoption.h"
 
+#include <CLI/CLI.hpp>
 #include <cstring>
+#include <memory>
 
 namespace {
+
+const char* const WIFI_NOTE =
+    "The wireless key is never taken from the command line: it comes from --key-file, from KESTROVA_WIFI_KEY, "
+    "or from a prompt without echo.";
+
+struct WifiSetOptions {
+    std::string adapter;
+    std::string mac, ssid, enc, keyFile;
+    bool bAdhoc = false;
+    bool bNoVerify = false;
+    double timeoutS = 10;
+    int nWaitMs = 3000;
+};
 
 struct EncryptionWord {
     const char* pszWord;
@@ -19,8 +37,6 @@ const EncryptionWord ENCRYPTIONS[] = {
     {"wep10hex", WLAN_ENC_WEP_10_HEX}, {"wep26hex", WLAN_ENC_WEP_26_HEX}, {"wpa-tkip", WLAN_ENC_WPA_TKIP},
     {"wpa-aes", WLAN_ENC_WPA_AES},
 };
-
-}  // namespace
 
 int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
 {
@@ -120,4 +136,33 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
     }
     std::memset(key, 0, sizeof(key));
     return status;
+}
+
+}  // namespace
+
+Command AddWifiSetCommand(CLI::App& app, CliEnvironment& env)
+{
+    auto pOptions = std::make_shared<WifiSetOptions>();
+    WifiSetOptions& wifiSet = *pOptions;
+    CLI::App* pWifiSet = app.add_subcommand("wifi-set", "send one camera a set-wireless request");
+    pWifiSet->footer(WIFI_NOTE);
+    pWifiSet->add_option("MAC", wifiSet.mac, "the camera's MAC address")->required();
+    AdapterOption(pWifiSet, &wifiSet.adapter);
+    pWifiSet->add_option("--ssid", wifiSet.ssid, "network name")->type_name("SSID")->required();
+    pWifiSet->add_option("--enc", wifiSet.enc, "none, wep5, wep13, wep10hex, wep26hex, wpa-tkip or wpa-aes")->type_name("ENC")->required();
+    pWifiSet->add_flag("--adhoc", wifiSet.bAdhoc, "ad-hoc network (default: infrastructure)");
+    pWifiSet->add_option("--key-file", wifiSet.keyFile, "file whose first line is the key")->type_name("FILE");
+    pWifiSet->add_flag("--no-verify", wifiSet.bNoVerify, "do not wait for the camera's acknowledgement");
+    pWifiSet->add_option("--timeout", wifiSet.timeoutS,
+                         "how long to wait for the acknowledgement: seconds, or a time with its unit (10s, 1m)")
+        ->type_name("TIME")
+        ->transform(DurationOption(1, false, 0.1, 3600))
+        ->capture_default_str();
+    WaitOption(pWifiSet, &wifiSet.nWaitMs);
+
+    Command command;
+    command.pApp = pWifiSet;
+    command.pAdapter = &wifiSet.adapter;
+    command.run = [&env, pOptions]() { return RunWifiSet(env, *pOptions); };
+    return command;
 }

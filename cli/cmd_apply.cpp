@@ -1,0 +1,185 @@
+// apply: a plan file, one camera a line, checked as a whole before any
+// camera is sent its line.
+#include "addressconflicts.h"
+#include "addressplan.h"
+#include "arpprobe.h"
+#include "commandoptions.h"
+#include "commands.h"
+#include "planfile.h"
+#include "recordtexts.h"
+#include "safetext.h"
+#include "setcommon.h"
+#include "settingsrules.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ApplyOptions {
+    std::string adapter;
+    std::string plan;
+    std::string report;
+    std::string pppoePasswordFile;
+    bool bDryRun = false;
+    bool bNoVerify = false;
+    bool bNoProbe = false, bForce = false;
+    double timeoutS = 60;
+    int nWaitMs = 3000;
+};
+
+int RunApply(CliEnvironment& env, const ApplyOptions& options)
+{
+    CommandContext context(env);
+    context.words = Words::PLAN;
+    // "-": the plan comes from standard input, as with other tools.
+    bool bStdin = options.plan == "-";
+    const std::string planName = bStdin ? std::string("standard input") : options.plan;
+    std::ostringstream text;
+    if (bStdin) {
+        if (env.pIn == nullptr) {
+            context.Error("standard input cannot be read");
+            return EXIT_USAGE;
+        }
+        text << env.pIn->rdbuf();
+    } else {
+        std::error_code ignored;
+        if (std::filesystem::is_directory(options.plan, ignored)) {
+            context.Error(options.plan + ": is a directory; give the plan's CSV file");
+            return EXIT_USAGE;
+        }
+        std::ifstream in(options.plan, std::ios::binary);
+        if (!in) {
+            context.Error(options.plan + ": cannot read the plan");
+            return EXIT_USAGE;
+        }
+        text << in.rdbuf();
+    }
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    if (!ReadPlan(text.str(), &lines, &errors)) {
+        for (const std::string& line : PlanErrorLines(planName, errors))
+            context.Error(line);
+        return EXIT_USAGE;
+    }
+    if (lines.empty()) {
+        context.Error(planName + ": the plan names no camera");
+        return EXIT_USAGE;
+    }
+    std::vector<PlannedAddress> planned;
+    for (const PlanLine& line : lines) {
+        if (line.change.hasIp)
+            planned.push_back({line.nLine, CameraMacKey(line.mac), AddressValue(line.change.ip)});
+    }
+    auto refuse = [&](const std::vector<AddressConflict>& conflicts) {
+        for (const AddressConflict& conflict : conflicts)
+            context.Error(FormatPlanError(planName, PlanError{conflict.nLine, 0, std::string(), conflict.reason}));
+        context.Error("the plan has " + std::to_string(conflicts.size()) + " address conflict(s); nothing was sent");
+        return EXIT_USAGE;
+    };
+    std::vector<AddressConflict> conflicts = CheckPlanDuplicates(planned, std::vector<uint32_t>());
+    if (!conflicts.empty())
+        return refuse(conflicts);
+    CReport report;
+    if (!report.Check(context, options.report, bStdin ? std::string() : options.plan))
+        return EXIT_USAGE;
+    std::vector<SetJob> jobs;
+    NetworkChange password;
+    bool bAnyPppoe = std::any_of(lines.begin(), lines.end(),
+                                 [](const PlanLine& l) { return l.change.addressMode == ADDRESS_PPPOE; });
+    if ((bAnyPppoe || !options.pppoePasswordFile.empty()) &&
+        !TakePassword(context, options.pppoePasswordFile, bAnyPppoe, &password))
+        return EXIT_USAGE;
+    for (const PlanLine& line : lines) {
+        SetJob job;
+        std::memcpy(job.mac, line.mac, 6);
+        job.change = line.change;
+        if (line.change.addressMode == ADDRESS_PPPOE && password.hasPassword) {
+            job.change.hasPassword = true;
+            job.change.password = password.password;
+        }
+        jobs.push_back(job);
+    }
+    int status = context.Open(options.adapter, true);
+    if (status != EXIT_DONE)
+        return status;
+    conflicts = CheckPlanDuplicates(planned, OwnAddresses(context));
+    if (!conflicts.empty())
+        return refuse(conflicts);
+    std::vector<CameraRecord> cameras;
+    // A plan that gives addresses waits for every camera, to know who holds what.
+    if (!FindJobCameras(context, options.nWaitMs, !planned.empty(), &jobs, &cameras))
+        return EXIT_FAILED;
+    if (context.Stopped())
+        return StoppedBeforeSending(context, &jobs, report);
+    conflicts = CheckPlanHeld(planned, HeldAddresses(cameras));
+    if (!conflicts.empty())
+        return refuse(conflicts);
+    if (!planned.empty() && !options.bNoProbe) {
+        std::vector<uint32_t> addresses;
+        for (const PlannedAddress& line : planned)
+            addresses.push_back(line.address);
+        ArpHolders holders;
+        ArpProbeStatus probe = ProbeHolders(context, addresses, &holders);
+        if (probe == ARP_PROBE_LINK_FAILED)
+            return EXIT_FAILED;
+        if (probe == ARP_PROBE_STOPPED)
+            return StoppedBeforeSending(context, &jobs, report);
+        for (const PlannedAddress& line : planned) {
+            std::vector<uint64_t> others = OtherHolders(holders, line.address, line.macKey);
+            if (!others.empty())
+                conflicts.push_back(AddressConflict{line.nLine, std::string(FIELD_IP_ADDRESS) + ": " +
+                                                                    HeldText(line.address, others)});
+        }
+        if (!conflicts.empty() && !options.bForce) {
+            int code = refuse(conflicts);
+            context.Error("--force sends a plan whose addresses answer ARP");
+            return code;
+        }
+        for (const AddressConflict& conflict : conflicts)
+            context.err << "warning: line " << conflict.nLine << ": " << conflict.reason << "; sent anyway (--force)\n";
+    }
+    if (options.bDryRun) {
+        int code = ShowPlan(context, &jobs, report);
+        for (const SetJob& job : jobs)
+            context.out << ResultLine(job) << "\n";
+        return code;
+    }
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
+}
+
+}  // namespace
+
+Command AddApplyCommand(CLI::App& app, CliEnvironment& env)
+{
+    auto pOptions = std::make_shared<ApplyOptions>();
+    ApplyOptions& apply = *pOptions;
+    CLI::App* pApply = app.add_subcommand(
+        "apply", "apply a plan: CSV, one camera a line, with the columns mac, ip, mask, gateway, mode, name, port "
+                 "and optionally dns1, dns2, dns3, pppoe_user");
+    pApply->footer(std::string("An empty cell leaves the setting unchanged; mode is static, dhcp or pppoe (pppoe "
+                               "lines need a user name and the password). A plan that gives two cameras one address, "
+                               "or an address a camera outside the plan holds, is refused. ") +
+                   PPPOE_NOTE);
+    pApply->add_option("PLAN", apply.plan, "the plan file (- reads it from standard input)")->required();
+    AdapterOption(pApply, &apply.adapter);
+    pApply->add_flag("--dry-run", apply.bDryRun, "check the plan and find the cameras; send nothing");
+    ReportOption(pApply, &apply.report);
+    ProbeOptions(pApply, &apply.bNoProbe, &apply.bForce);
+    pApply->add_option("--pppoe-password-file", apply.pppoePasswordFile, "PPPoE password for the plan's pppoe lines")->type_name("FILE");
+    VerifyOptions(pApply, &apply.bNoVerify, &apply.timeoutS);
+    WaitOption(pApply, &apply.nWaitMs);
+
+    Command command;
+    command.pApp = pApply;
+    command.pAdapter = &apply.adapter;
+    command.run = [&env, pOptions]() { return RunApply(env, *pOptions); };
+    return command;
+}

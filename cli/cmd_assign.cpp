@@ -1,0 +1,247 @@
+// assign: the found cameras get consecutive addresses of a range, in MAC
+// order; the plan is printed, and sent with --apply.
+#include "addressplan.h"
+#include "arpprobe.h"
+#include "commandoptions.h"
+#include "commands.h"
+#include "recordtexts.h"
+#include "safetext.h"
+#include "setcommon.h"
+#include "settingsrules.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct AssignOptions {
+    std::string adapter;
+    std::string range, mask, gateway, dns;
+    std::vector<std::string> only;
+    std::string report;
+    bool bApply = false;
+    bool bNoVerify = false;
+    bool bNoProbe = false;
+    double timeoutS = 60;
+    int nWaitMs = 3000;
+};
+
+int RunAssign(CliEnvironment& env, const AssignOptions& options)
+{
+    CommandContext context(env);
+    size_t nDash = options.range.find('-');
+    unsigned char first[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0}, mask[4] = {0, 0, 0, 0}, gateway[4] = {0, 0, 0, 0};
+    std::string error;
+    if (nDash == std::string::npos) {
+        context.Error("--range must be FIRST-LAST, such as 192.168.1.100-192.168.1.160");
+        return EXIT_USAGE;
+    }
+    if ((error = TakeAddress(FIELD_IP_ADDRESS, options.range.substr(0, nDash), first)).empty() &&
+        (error = TakeAddress(FIELD_IP_ADDRESS, options.range.substr(nDash + 1), last)).empty() &&
+        (error = TakeNetMask(options.mask, mask)).empty())
+        error = TakeAddress(FIELD_GATEWAY, options.gateway, gateway);
+    AssignRequest request;
+    request.first = AddressValue(first);
+    request.last = AddressValue(last);
+    request.mask = AddressValue(mask);
+    request.gateway = AddressValue(gateway);
+    if (error.empty())
+        error = CheckAssignRequest(request);
+    NetworkChange servers;
+    if (error.empty() && !options.dns.empty())
+        error = TakeNameServers(options.dns, &servers);
+    std::vector<uint64_t> onlyKeys;
+    if (error.empty() && !UniqueMacs(options.only, &onlyKeys, &error))
+        error = "--only: " + error;
+    if (!error.empty()) {
+        context.Error(error);
+        return EXIT_USAGE;
+    }
+    CReport report;
+    if (!report.Check(context, options.report, std::string()))
+        return EXIT_USAGE;
+    int status = context.Open(options.adapter, true);
+    if (status != EXIT_DONE)
+        return status;
+
+    request.ownAddresses = OwnAddresses(context);
+    if (!context.adapter.hasIpv4) {
+        context.err << "warning: " << SafeText(context.adapter.name)
+                    << " has no IPv4 address; the range cannot be checked against its subnet\n";
+    } else {
+        uint32_t own = AddressValue(context.adapter.ipv4), ownMask = AddressValue(context.adapter.ipv4Mask);
+        if ((request.first & ownMask) != (own & ownMask) || (request.last & ownMask) != (own & ownMask))
+            context.err << "warning: the range " << SafeText(options.range) << " is outside the subnet of "
+                        << SafeText(context.adapter.name) << " (" << FormatIPv4(context.adapter.ipv4) << "/"
+                        << FormatIPv4(context.adapter.ipv4Mask) << ")\n";
+    }
+
+    std::vector<CameraRecord> cameras;
+    DiscoverOptions discover;
+    discover.nWaitMs = options.nWaitMs;
+    if (!context.session->Discover(discover, &cameras)) {
+        context.LinkFailed();
+        return EXIT_FAILED;
+    }
+    std::map<uint64_t, const CameraRecord*> byMac;  // MAC order
+    for (const CameraRecord& camera : cameras)
+        byMac.emplace(CameraMacKey(camera.mac), &camera);
+    std::vector<uint64_t> keys;
+    if (options.only.empty()) {
+        for (const auto& entry : byMac)
+            keys.push_back(entry.first);
+    } else {
+        keys = onlyKeys;
+        std::sort(keys.begin(), keys.end());
+    }
+    std::vector<SetJob> jobs(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        MacKeyBytes(keys[i], jobs[i].mac);
+    if (context.Stopped())
+        return StoppedBeforeSending(context, &jobs, report);
+    if (byMac.empty()) {
+        context.Error("no camera answered");
+        return EXIT_FAILED;
+    }
+    std::vector<uint64_t> toPlan;
+    for (uint64_t key : keys) {
+        if (byMac.count(key) != 0)
+            toPlan.push_back(key);
+    }
+    // Plans, probes the planned addresses nobody probed yet (all at once),
+    // and plans again around those another device answers for, until a plan
+    // holds no address that answered.
+    std::vector<uint32_t> addresses;
+    std::vector<HeldAddress> held = HeldAddresses(cameras);
+    std::set<uint32_t> probed;
+    std::map<uint32_t, std::vector<uint64_t>> answered;
+    bool bProbed = false;
+    for (;;) {
+        if (!PlanAssign(request, held, toPlan, &addresses, &error)) {
+            context.Error(error + (answered.empty() ? "" : " (and those that answer ARP)") + "; nothing was sent");
+            return EXIT_USAGE;
+        }
+        if (options.bNoProbe)
+            break;
+        // The next few free addresses of the range are probed along with
+        // the plan, so that a held address is usually replaced without
+        // another round of probes. (Keys above 48 bits are no camera's.)
+        std::vector<uint32_t> candidates = addresses;
+        if (probed.empty()) {
+            std::vector<uint64_t> withSpares = toPlan;
+            size_t nSpares = std::min<size_t>(64, toPlan.size() / 16 + 4);
+            for (size_t i = 0; i < nSpares; ++i)
+                withSpares.push_back((uint64_t(1) << 48) + i);
+            std::vector<uint32_t> spared;
+            std::string ignored;
+            if (PlanAssign(request, held, withSpares, &spared, &ignored))
+                candidates = spared;
+        }
+        std::vector<uint32_t> fresh;
+        for (uint32_t address : candidates) {
+            if (probed.insert(address).second)
+                fresh.push_back(address);
+        }
+        if (fresh.empty())
+            break;
+        ArpHolders holders;
+        ArpProbeStatus probe = ProbeHolders(context, fresh, &holders);
+        if (probe == ARP_PROBE_LINK_FAILED)
+            return EXIT_FAILED;
+        if (probe == ARP_PROBE_STOPPED)
+            return StoppedBeforeSending(context, &jobs, report);
+        if (probe == ARP_PROBE_UNSUPPORTED)
+            break;
+        bProbed = true;
+        // Every address that answered, planned or spare, is held from now on.
+        bool bMoved = false;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            uint64_t self = i < toPlan.size() ? toPlan[i] : 0;
+            std::vector<uint64_t> others = OtherHolders(holders, candidates[i], self);
+            if (others.empty())
+                continue;
+            held.push_back(HeldAddress{others.front(), candidates[i]});
+            answered[candidates[i]] = others;
+            bMoved = bMoved || i < toPlan.size();
+        }
+        if (!bMoved)
+            break;
+    }
+    // The addresses the plan passed over because something answers for them
+    // (a spare beyond the plan's last address was never in its way).
+    uint32_t lastPlanned = addresses.empty() ? 0 : *std::max_element(addresses.begin(), addresses.end());
+    for (const auto& entry : answered) {
+        if (entry.first > lastPlanned)
+            continue;
+        (options.bApply ? context.err : context.out)
+            << AddressText(entry.first) << "  skipped: held by " << MacKeysText(entry.second) << " (it answers ARP)\n";
+    }
+    size_t nNext = 0;
+    for (SetJob& job : jobs) {
+        if (byMac.count(CameraMacKey(job.mac)) == 0)
+            continue;
+        job.change.hasIp = job.change.hasMask = job.change.hasGateway = true;
+        AddressBytes(addresses[nNext++], job.change.ip);
+        std::memcpy(job.change.mask, mask, 4);
+        std::memcpy(job.change.gateway, gateway, 4);
+        job.change.addressMode = ADDRESS_MANUAL;
+        for (int i = 0; i < 3; ++i) {
+            job.change.hasDns[i] = servers.hasDns[i];
+            std::memcpy(job.change.dns[i], servers.dns[i], 4);
+        }
+    }
+    MatchJobs(cameras, &jobs);
+    if (!options.bApply) {
+        int code = ShowPlan(context, &jobs, report);
+        for (const SetJob& job : jobs) {
+            if (!job.bFound || job.outcome == SET_REFUSED) {
+                context.out << ResultLine(job) << "\n";
+                continue;
+            }
+            context.out << FormatMacColons(job.mac) << "  " << FormatIPv4(job.camera.ip) << " -> "
+                        << FormatIPv4(job.change.ip) << "  mask " << FormatIPv4(mask) << "  gateway "
+                        << FormatIPv4(gateway) << "  static  "
+                        << (bProbed ? "arp: no answer" : "arp: not probed") << "\n";
+        }
+        if (env.nVerbosity >= 0)
+            context.err << "plan only; add --apply to send it\n";
+        return code;
+    }
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
+}
+
+}  // namespace
+
+Command AddAssignCommand(CLI::App& app, CliEnvironment& env)
+{
+    auto pOptions = std::make_shared<AssignOptions>();
+    AssignOptions& assign = *pOptions;
+    CLI::App* pAssign = app.add_subcommand("assign", "give the found cameras consecutive addresses from a range, in MAC order");
+    AdapterOption(pAssign, &assign.adapter);
+    pAssign->footer("The range must lie inside the gateway's subnet under the mask. Never planned: the subnet's "
+                    "network and broadcast address, the gateway, the adapter's own address, an address another "
+                    "camera holds. Each camera keeps its name servers.");
+    pAssign->add_option("--range", assign.range, "FIRST-LAST, such as 192.168.1.100-192.168.1.160")->type_name("FIRST-LAST")->required();
+    pAssign->add_option("--mask", assign.mask, "net mask for every camera")->type_name("MASK")->required();
+    pAssign->add_option("--gateway", assign.gateway, "gateway for every camera")->type_name("IP")->required();
+    pAssign->add_option("--dns", assign.dns,
+                        "name servers A[,B[,C]] for every camera (without --dns each keeps its own)")->type_name("A[,B[,C]]");
+    pAssign->add_option("--only", assign.only, "only these cameras (MAC addresses, comma-separated; each once)")->type_name("MAC[,MAC...]")->delimiter(',');
+    pAssign->add_flag("--apply", assign.bApply, "send the plan (without it, the plan is printed and nothing sent)");
+    ReportOption(pAssign, &assign.report);
+    pAssign->add_flag("--no-probe", assign.bNoProbe, "do not ask over ARP who holds the planned addresses (segments that filter ARP)");
+    VerifyOptions(pAssign, &assign.bNoVerify, &assign.timeoutS);
+    WaitOption(pAssign, &assign.nWaitMs);
+
+    Command command;
+    command.pApp = pAssign;
+    command.pAdapter = &assign.adapter;
+    command.run = [&env, pOptions]() { return RunAssign(env, *pOptions); };
+    return command;
+}

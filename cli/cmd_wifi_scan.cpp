@@ -1,0 +1,63 @@
+// wifi-scan: the access points the cameras see, merged as the window shows them.
+#include "clicontext.h"
+#include "commandoptions.h"
+#include "commands.h"
+#include "recordoutput.h"
+#include "recordtexts.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct WifiScanOptions {
+    std::string adapter;
+    int nWaitMs = 3000;
+    std::string format = "table";
+    bool bNoHeader = false;
+};
+
+int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
+{
+    OutputFormat format;
+    if (!ParseOutputFormat(options.format, &format)) {
+        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
+        return EXIT_USAGE;
+    }
+    CommandContext context(env);
+    int status = context.Open(options.adapter);
+    if (status != EXIT_DONE)
+        return status;
+    std::vector<AccessPointRecord> accessPoints;
+    if (!context.session->ScanAccessPoints(options.nWaitMs, &accessPoints)) {
+        context.LinkFailed();
+        return EXIT_FAILED;
+    }
+    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader);
+    context.out.flush();
+    if (env.nVerbosity >= 0)
+        context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
+    return accessPoints.empty() ? EXIT_FAILED : EXIT_DONE;
+}
+
+}  // namespace
+
+Command AddWifiScanCommand(CLI::App& app, CliEnvironment& env)
+{
+    auto pOptions = std::make_shared<WifiScanOptions>();
+    WifiScanOptions& wifiScan = *pOptions;
+    CLI::App* pWifiScan = app.add_subcommand("wifi-scan", "the access points the cameras see, merged as the window shows them");
+    AdapterOption(pWifiScan, &wifiScan.adapter);
+    WaitOption(pWifiScan, &wifiScan.nWaitMs);
+    pWifiScan->add_option("--format", wifiScan.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
+    pWifiScan->add_flag("--no-header", wifiScan.bNoHeader, "table and CSV without their header line");
+
+    Command command;
+    command.pApp = pWifiScan;
+    command.pAdapter = &wifiScan.adapter;
+    command.pFormat = &wifiScan.format;
+    command.run = [&env, pOptions]() { return RunWifiScan(env, *pOptions); };
+    return command;
+}

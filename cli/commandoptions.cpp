@@ -1,0 +1,51 @@
+#include "commandoptions.h"
+
+#include "timeoption.h"
+
+#include <CLI/CLI.hpp>
+
+const char* const PPPOE_NOTE =
+    "The PPPoE password is never taken from the command line: it comes from --pppoe-password-file, from "
+    "KESTROVA_PPPOE_PASSWORD, or from a prompt without echo.";
+
+void AdapterOption(CLI::App* pCommand, std::string* pAdapter)
+{
+    pCommand->add_option("-i,--adapter", *pAdapter,
+                         "adapter: its name, its index or its MAC as `adapters` shows them (may be left out "
+                         "when there is only one)")
+        ->type_name("ADAPTER");
+}
+
+void WaitOption(CLI::App* pCommand, int* pWaitMs)
+{
+    pCommand->add_option("--wait", *pWaitMs, "how long discovery collects replies: ms, or a time with its unit "
+                                             "(3s, 500ms); 1 ms to 10 minutes")
+        ->type_name("TIME")
+        ->transform(DurationOption(0.001, true, 1, 600000))
+        ->capture_default_str();
+}
+
+void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout)
+{
+    pCommand->add_flag("--no-verify", *pNoVerify, "send only; do not ask the cameras again ('sent' counts as done)");
+    pCommand->add_option("--timeout", *pTimeout,
+                         "how long to wait for the cameras to report the new values, as they restart after a "
+                         "set: seconds, or a time with its unit (90s, 2m); 0.1 s to 1 hour")
+        ->type_name("TIME")
+        ->transform(DurationOption(1, false, 0.1, 3600))
+        ->capture_default_str();
+}
+
+void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce)
+{
+    pCommand->add_flag("--no-probe", *pNoProbe, "do not ask over ARP who holds the new addresses (segments that filter ARP)");
+    pCommand->add_flag("--force", *pForce, "send an address even when another device answers for it over ARP");
+}
+
+void ReportOption(CLI::App* pCommand, std::string* pReport)
+{
+    pCommand->add_option("--report", *pReport,
+                         "write the result lines as CSV (mac,ip,result,detail) to this file; it is checked for "
+                         "writing before anything is sent, and written also when Ctrl+C ends the command")
+        ->type_name("FILE");
+}

@@ -1,0 +1,24 @@
+// Options that several commands register alike: one wording, one range,
+// one default for each, so that the help and the completion say the same
+// thing wherever they appear.
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+// The footer of the commands that may ask for the PPPoE password.
+extern const char* const PPPOE_NOTE;
+
+// -i/--adapter of a command that opens a link.
+void AdapterOption(CLI::App* pCommand, std::string* pAdapter);
+// --wait: how long discovery collects replies.
+void WaitOption(CLI::App* pCommand, int* pWaitMs);
+// --no-verify and --timeout of the commands that send set-network requests.
+void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout);
+// --no-probe and --force: the ARP probe of new addresses.
+void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce);
+// --report: the result lines as CSV.
+void ReportOption(CLI::App* pCommand, std::string* pReport);

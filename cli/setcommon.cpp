@@ -1,0 +1,243 @@
+#include "setcommon.h"
+
+#include "recordtexts.h"
+#include "safetext.h"
+#include "settingsrules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const FIELD_NAME_SERVER = "Name Server";
+
+int Millis(double seconds)
+{
+    if (seconds <= 0)
+        return 0;
+    return seconds > 86400 ? 86400000 : static_cast<int>(seconds * 1000);
+}
+
+}  // namespace
+
+bool CReport::Check(CommandContext& context, const std::string& path, const std::string& plan)
+{
+    m_path = path;
+    if (path.empty())
+        return true;
+    std::error_code error;
+    if (!plan.empty() && (path == plan || std::filesystem::equivalent(path, plan, error))) {
+        context.Error("--report: " + path + " is the plan itself; name another file");
+        return false;
+    }
+    bool bExisted = std::filesystem::exists(path, error);
+    {
+        // Appending creates the file without touching an earlier report.
+        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        if (!probe) {
+            context.Error("--report: " + path + ": cannot be written; nothing was sent");
+            return false;
+        }
+    }
+    if (!bExisted)
+        std::remove(path.c_str());
+    return true;
+}
+
+bool CReport::Write(CommandContext& context, const std::vector<SetJob>& jobs) const
+{
+    if (m_path.empty())
+        return true;
+    std::ofstream report(m_path, std::ios::binary | std::ios::trunc);
+    WriteReport(report, jobs);
+    report.flush();
+    if (!report) {
+        context.Error(m_path + ": cannot write the report");
+        return false;
+    }
+    return true;
+}
+
+int StoppedBeforeSending(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report)
+{
+    for (SetJob& job : *pJobs) {
+        job.outcome = SET_NOT_SENT;
+        job.detail = "stopped before it was sent";
+        context.out << ResultLine(job) << "\n";
+    }
+    context.out.flush();
+    report.Write(context, *pJobs);
+    return context.StopCode();
+}
+
+bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vector<SetJob>* pJobs,
+                    std::vector<CameraRecord>* pCameras)
+{
+    std::unordered_set<uint64_t> wanted;
+    for (const SetJob& job : *pJobs)
+        wanted.insert(CameraMacKey(job.mac));
+    DiscoverOptions discover;
+    discover.nWaitMs = nWaitMs;
+    discover.pWanted = bFull ? nullptr : &wanted;
+    if (!context.session->Discover(discover, pCameras)) {
+        context.LinkFailed();
+        return false;
+    }
+    MatchJobs(*pCameras, pJobs);
+    return true;
+}
+
+int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, double timeoutS, const CReport& report)
+{
+    if (context.Stopped())
+        return StoppedBeforeSending(context, pJobs, report);
+    std::vector<std::string> warnings;
+    std::vector<std::string> broken = CheckJobs(*pJobs, &warnings);
+    if (!broken.empty()) {
+        for (const std::string& message : broken)
+            context.Error(message);
+        context.Error("nothing was sent");
+        return EXIT_USAGE;
+    }
+    for (const std::string& warning : warnings)
+        context.Warning(warning);
+    BatchEnd end;
+    {
+        CProgress progress(context.err, context.env.bProgress);
+        end = RunJobs(*context.session, pJobs, bVerify, Millis(timeoutS), context.env.nVerifyRoundMs, progress);
+    }
+    for (const SetJob& job : *pJobs)
+        context.out << ResultLine(job) << "\n";
+    context.out.flush();
+    if (end == BATCH_LINK_FAILED)
+        context.LinkFailed();
+    bool bReported = report.Write(context, *pJobs);
+    if (end == BATCH_STOPPED)
+        return context.StopCode();
+    int status = JobsExitCode(*pJobs);
+    // Every camera done, but the report the user asked for is missing.
+    return !bReported && status == EXIT_DONE ? EXIT_PARTLY : status;
+}
+
+int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report)
+{
+    std::vector<std::string> warnings;
+    std::vector<std::string> broken = CheckJobs(*pJobs, &warnings);
+    for (SetJob& job : *pJobs) {
+        if (!job.bFound)
+            continue;
+        const std::string prefix = FormatMacColons(job.mac) + ": ";
+        for (const std::string& message : broken) {
+            if (message.compare(0, prefix.size(), prefix) == 0) {
+                job.outcome = SET_REFUSED;
+                job.detail = message.substr(prefix.size());
+            }
+        }
+    }
+    for (const std::string& warning : warnings)
+        context.Warning(warning);
+    report.Write(context, *pJobs);
+    if (!broken.empty())
+        return EXIT_USAGE;
+    size_t nFound = static_cast<size_t>(
+        std::count_if(pJobs->begin(), pJobs->end(), [](const SetJob& j) { return j.bFound; }));
+    return nFound == 0 ? EXIT_FAILED : nFound == pJobs->size() ? EXIT_DONE : EXIT_PARTLY;
+}
+
+std::string TakeNameServers(const std::string& text, NetworkChange* pChange)
+{
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ','))
+        items.push_back(item);
+    if (items.empty() || items.size() > 3 || text.back() == ',')
+        return "--dns takes one to three name servers, comma-separated";
+    for (size_t i = 0; i < 3; ++i) {
+        pChange->hasDns[i] = true;
+        std::memset(pChange->dns[i], 0, 4);
+        if (i >= items.size())
+            continue;
+        std::string error = TakeAddress(FIELD_NAME_SERVER, items[i], pChange->dns[i]);
+        if (error.empty())
+            error = CheckNameServer(AddressValue(pChange->dns[i]), false);
+        if (!error.empty())
+            return error;
+    }
+    return std::string();
+}
+
+bool TakePassword(CommandContext& context, const std::string& file, bool bRequired, NetworkChange* pChange)
+{
+    std::string password, error;
+    if (!GetSecret(context.env, file, "KESTROVA_PPPOE_PASSWORD", "PPPoE password: ", &password, &error)) {
+        if (!error.empty()) {
+            context.Error(error);
+            return false;
+        }
+        if (bRequired && context.env.bInTerminal) {
+            context.Error("no PPPoE password was typed (the prompt ended); nothing was sent");
+            return false;
+        }
+        if (bRequired) {
+            context.Error("PPPoE needs a password: give --pppoe-password-file or KESTROVA_PPPOE_PASSWORD, or run "
+                          "on a terminal to be asked; nothing was sent");
+            return false;
+        }
+        return true;  // none given: the camera's own goes back
+    }
+    if (bRequired && password.empty())
+        error = "PPPoE needs a password; the one given is empty; nothing was sent";
+    else
+        error = TakeText(FIELD_PASSWORD, password, MAX_TEXT_CHARS, &pChange->password);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!error.empty()) {
+        context.Error(error);
+        return false;
+    }
+    pChange->hasPassword = true;
+    return true;
+}
+
+std::vector<uint32_t> OwnAddresses(const CommandContext& context)
+{
+    std::vector<uint32_t> own;
+    if (context.adapter.hasIpv4)
+        own.push_back(AddressValue(context.adapter.ipv4));
+    return own;
+}
+
+std::vector<HeldAddress> HeldAddresses(const std::vector<CameraRecord>& cameras)
+{
+    std::vector<HeldAddress> held;
+    held.reserve(cameras.size());
+    for (const CameraRecord& camera : cameras) {
+        HeldAddress h;
+        h.macKey = CameraMacKey(camera.mac);
+        h.address = AddressValue(camera.ip);
+        held.push_back(h);
+    }
+    return held;
+}
+
+ArpProbeStatus ProbeHolders(CommandContext& context, const std::vector<uint32_t>& addresses, ArpHolders* pHolders)
+{
+    ArpProbeStatus status = ProbeAddresses(*context.link, context.adapter.mac, addresses, context.env.arpProbe,
+                                           [&context]() { return context.Stopped(); }, pHolders);
+    if (status == ARP_PROBE_UNSUPPORTED)
+        context.err << "warning: " << SafeText(context.adapter.name)
+                    << " cannot send ARP; the new addresses were not probed\n";
+    else if (status == ARP_PROBE_LINK_FAILED)
+        context.LinkFailed();
+    return status;
+}
+
+std::string HeldText(uint32_t address, const std::vector<uint64_t>& holders)
+{
+    return AddressText(address) + " is held by " + MacKeysText(holders) + " (it answers ARP)";
+}
+

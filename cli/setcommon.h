@@ -1,0 +1,72 @@
+// What set, assign and apply share: the --report file, the discovery of the
+// cameras a batch names, the checks, sending and verifying of the batch with
+// its result lines, the secrets and name servers of a change, and the ARP
+// probe of the addresses a batch gives.
+#pragma once
+
+#include "addressplan.h"
+#include "arpprobe.h"
+#include "clicontext.h"
+#include "setbatch.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The --report file: checked for writing before anything is sent, written
+// whatever way the command ends once it has results.
+class CReport {
+public:
+    // False with the message written when the file cannot be written or is
+    // the plan itself.
+    bool Check(CommandContext& context, const std::string& path, const std::string& plan);
+    // False with the message written when the file could not be written.
+    bool Write(CommandContext& context, const std::vector<SetJob>& jobs) const;
+
+private:
+    std::string m_path;
+};
+
+// The lines, the report and the exit code of a batch that a stop request
+// ended before anything was sent.
+int StoppedBeforeSending(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report);
+
+// Discovers until every job's camera answered (or, with bFull, until the
+// wait is over, so that every camera's address is known); false with the
+// message written when the link failed.
+bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vector<SetJob>* pJobs,
+                    std::vector<CameraRecord>* pCameras);
+
+// Checks the requests, sends them, verifies them and prints a line per
+// camera; writes the report; the exit code by the one rule (or 130/143 when
+// stopped).
+int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, double timeoutS, const CReport& report);
+
+// A plan that sends nothing: the requests checked, each camera's line (a
+// request that breaks a rule is "refused" with the rule), the report; done
+// when every camera was found and may be sent, bad input when a request is
+// refused, failed when none was found.
+int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report);
+
+// --dns A[,B[,C]]: the camera's name servers become exactly these, the
+// slots not given none (0.0.0.0). The rule's message, empty when taken.
+std::string TakeNameServers(const std::string& text, NetworkChange* pChange);
+
+// The PPPoE password from its file, the environment or the prompt; false
+// with the message written when the file cannot be read, the password breaks
+// a rule, or bRequired and no source gave one (switching to PPPoE without a
+// password would leave the camera unable to dial).
+bool TakePassword(CommandContext& context, const std::string& file, bool bRequired, NetworkChange* pChange);
+
+// The adapter's own addresses, which no camera may be given.
+std::vector<uint32_t> OwnAddresses(const CommandContext& context);
+// The addresses the discovered cameras hold.
+std::vector<HeldAddress> HeldAddresses(const std::vector<CameraRecord>& cameras);
+
+// Asks over ARP who holds the addresses, all at once. ARP_PROBE_DONE with
+// the holders; a link that cannot carry ARP gives no holders and a warning
+// (ARP_PROBE_UNSUPPORTED); a failed link is named (ARP_PROBE_LINK_FAILED).
+ArpProbeStatus ProbeHolders(CommandContext& context, const std::vector<uint32_t>& addresses, ArpHolders* pHolders);
+
+// "10.1.2.3 is held by 02:...:0a (it answers ARP)"
+std::string HeldText(uint32_t address, const std::vector<uint64_t>& holders);
