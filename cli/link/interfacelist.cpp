@@ -55,11 +55,6 @@ std::vector<AdapterInfo> AdaptersOfInterfaces(const ifaddrs* pList)
         if (p->ifa_netmask != nullptr)
             std::memcpy(address.mask, &reinterpret_cast<const sockaddr_in*>(p->ifa_netmask)->sin_addr, 4);
         pAdapter->addresses.push_back(address);
-        if (!pAdapter->hasIpv4) {
-            std::memcpy(pAdapter->ipv4, address.address, 4);
-            std::memcpy(pAdapter->ipv4Mask, address.mask, 4);
-            pAdapter->hasIpv4 = true;
-        }
     }
     return adapters;
 }

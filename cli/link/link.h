@@ -27,9 +27,6 @@ struct AdapterInfo {
     // Every IPv4 address of the adapter, in the system's order: a segment
     // may be reached through any of them.
     std::vector<AdapterAddress> addresses;
-    unsigned char ipv4[4] = {0, 0, 0, 0};
-    unsigned char ipv4Mask[4] = {0, 0, 0, 0};
-    bool hasIpv4 = false;
 };
 
 // Called for each protocol frame received; the bytes are valid only during the call.

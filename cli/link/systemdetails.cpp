@@ -82,11 +82,6 @@ void ApplyAdapterAddresses(const IP_ADAPTER_ADDRESSES* pList, const AdminStatusQ
                     address.mask[i] = static_cast<unsigned char>(mask >> (24 - 8 * i));
                 adapter.addresses.push_back(address);
             }
-            adapter.hasIpv4 = !adapter.addresses.empty();
-            if (adapter.hasIpv4) {
-                std::memcpy(adapter.ipv4, adapter.addresses[0].address, 4);
-                std::memcpy(adapter.ipv4Mask, adapter.addresses[0].mask, 4);
-            }
             break;
         }
     }
