@@ -19,7 +19,7 @@ std::vector<std::vector<uint64_t>> FindAddressConflicts(const std::vector<Camera
                                                         const ArpHolders* pHolders);
 // The distinct addresses of the cameras, for one probe of them all.
 std::vector<uint32_t> CameraAddresses(const std::vector<CameraRecord>& cameras);
-// "02:4b:00:00:00:0a 02:4b:00:00:00:0b": one cell, no comma to quote.
+// "02:4B:00:00:00:0A 02:4B:00:00:00:0B": one cell, no comma to quote.
 std::string ConflictText(const std::vector<uint64_t>& others);
 
 // For list: each camera's conflict text, probing the cameras' addresses

@@ -223,7 +223,7 @@ bool UniqueMacs(const std::vector<std::string>& texts, std::vector<uint64_t>* pK
     for (const std::string& text : texts) {
         unsigned char mac[6];
         if (!ParseMacText(text, mac)) {
-            *pError = "\"" + text + "\" is not a MAC address such as 02:4b:00:00:00:0a";
+            *pError = "\"" + text + "\" is not a MAC address such as 02:4B:00:00:00:0A";
             return false;
         }
         uint64_t key = 0;

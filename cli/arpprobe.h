@@ -40,5 +40,5 @@ ArpProbeStatus ProbeAddresses(ILink& link, const unsigned char ownMac[6], const 
 // The holders of one address other than the MAC that may hold it itself
 // (the camera that is to get it); empty when there is none.
 std::vector<uint64_t> OtherHolders(const ArpHolders& holders, uint32_t address, uint64_t selfKey);
-// "02:4b:00:00:00:0a, 02:4b:00:00:00:0b"
+// "02:4B:00:00:00:0A, 02:4B:00:00:00:0B"
 std::string MacKeysText(const std::vector<uint64_t>& keys);

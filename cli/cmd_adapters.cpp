@@ -1,4 +1,6 @@
-// adapters: the network adapters, with MAC and IPv4 address, as -i names them.
+// adapters: the network adapters as -i names them, with MAC, link state and
+// every IPv4 address.
+#include "adapterinfo.h"
 #include "commands.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
@@ -25,16 +27,7 @@ int RunAdapters(CliEnvironment& env, const AdaptersOptions& options)
     }
     std::string error;
     std::vector<AdapterInfo> adapters = env.listAdapters(&error);
-    TextTable table;
-    table.header = {"index", "name", "mac", "ipv4"};
-    table.numeric = {true, false, false, false};
-    table.bHeader = !options.bNoHeader;
-    for (size_t i = 0; i < adapters.size(); ++i) {
-        const AdapterInfo& a = adapters[i];
-        table.rows.push_back({std::to_string(i), a.name, a.hasMac ? FormatMacColons(a.mac) : std::string(),
-                              a.hasIpv4 ? FormatIPv4(a.ipv4) : std::string()});
-    }
-    PrintTable(*env.pOut, table, outputFormat, env.bOutTerminal);
+    PrintTable(*env.pOut, AdapterTable(adapters, !options.bNoHeader), outputFormat, env.bOutTerminal);
     if (adapters.empty()) {
         *env.pErr << "kestrova-cli: " << SafeText(error.empty() ? "no network adapter found" : error) << "\n";
         return EXIT_FAILED;
@@ -48,7 +41,7 @@ Command AddAdaptersCommand(CLI::App& app, CliEnvironment& env)
 {
     auto pOptions = std::make_shared<AdaptersOptions>();
     AdaptersOptions& adapters = *pOptions;
-    CLI::App* pAdapters = app.add_subcommand("adapters", "list the network adapters with MAC and IPv4 address");
+    CLI::App* pAdapters = app.add_subcommand("adapters", "list the network adapters: MAC, link state and every IPv4 address");
     pAdapters->add_option("--format", adapters.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
     pAdapters->add_flag("--no-header", adapters.bNoHeader, "table and CSV without their header line");
 

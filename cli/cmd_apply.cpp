@@ -31,6 +31,7 @@ struct ApplyOptions {
     std::string adapter;
     std::string plan;
     std::string report;
+    std::string format = "table";
     std::string pppoePasswordFile;
     bool bDryRun = false;
     bool bNoVerify = false;
@@ -91,8 +92,8 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     std::vector<AddressConflict> conflicts = CheckPlanDuplicates(planned, std::vector<uint32_t>());
     if (!conflicts.empty())
         return refuse(conflicts);
-    CReport report;
-    if (!report.Check(context, options.report, bStdin ? std::string() : options.plan))
+    CBatchOutput output;
+    if (!output.Check(context, options.format, options.report, bStdin ? std::string() : options.plan))
         return EXIT_USAGE;
     std::vector<SetJob> jobs;
     NetworkChange password;
@@ -122,7 +123,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     if (!FindJobCameras(context, options.nWaitMs, !planned.empty(), &jobs, &cameras))
         return EXIT_FAILED;
     if (context.Stopped())
-        return StoppedBeforeSending(context, &jobs, report);
+        return StoppedBeforeSending(context, &jobs, output);
     conflicts = CheckPlanHeld(planned, HeldAddresses(cameras));
     if (!conflicts.empty())
         return refuse(conflicts);
@@ -135,7 +136,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
         if (probe == ARP_PROBE_LINK_FAILED)
             return EXIT_FAILED;
         if (probe == ARP_PROBE_STOPPED)
-            return StoppedBeforeSending(context, &jobs, report);
+            return StoppedBeforeSending(context, &jobs, output);
         for (const PlannedAddress& line : planned) {
             std::vector<uint64_t> others = OtherHolders(holders, line.address, line.macKey);
             if (!others.empty())
@@ -150,13 +151,9 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
         for (const AddressConflict& conflict : conflicts)
             context.err << "warning: line " << conflict.nLine << ": " << conflict.reason << "; sent anyway (--force)\n";
     }
-    if (options.bDryRun) {
-        int code = ShowPlan(context, &jobs, report);
-        for (const SetJob& job : jobs)
-            context.out << ResultLine(job) << "\n";
-        return code;
-    }
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
+    if (options.bDryRun)
+        return ShowPlan(context, &jobs, output, true);
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output);
 }
 
 }  // namespace
@@ -175,7 +172,7 @@ Command AddApplyCommand(CLI::App& app, CliEnvironment& env)
     pApply->add_option("PLAN", apply.plan, "the plan file (- reads it from standard input)")->required();
     AdapterOption(pApply, &apply.adapter);
     pApply->add_flag("--dry-run", apply.bDryRun, "check the plan and find the cameras; send nothing");
-    ReportOption(pApply, &apply.report);
+    ResultOptions(pApply, &apply.report, &apply.format);
     ProbeOptions(pApply, &apply.bNoProbe, &apply.bForce);
     pApply->add_option("--pppoe-password-file", apply.pppoePasswordFile, "PPPoE password for the plan's pppoe lines")->type_name("FILE");
     VerifyOptions(pApply, &apply.bNoVerify, &apply.timeoutS);
@@ -184,6 +181,7 @@ Command AddApplyCommand(CLI::App& app, CliEnvironment& env)
     Command command;
     command.pApp = pApply;
     command.pAdapter = &apply.adapter;
+    command.pFormat = &apply.format;
     command.run = [&env, pOptions]() { return RunApply(env, *pOptions); };
     return command;
 }

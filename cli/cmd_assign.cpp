@@ -1,5 +1,6 @@
 // assign: the found cameras get consecutive addresses of a range, in MAC
 // order; the plan is printed, and sent with --apply.
+#include "adapterinfo.h"
 #include "addressplan.h"
 #include "arpprobe.h"
 #include "commandoptions.h"
@@ -33,6 +34,7 @@ struct AssignOptions {
     std::string range, mask, gateway, dns;
     std::vector<std::string> only;
     std::string report;
+    std::string format = "table";
     bool bApply = false;
     bool bNoVerify = false;
     bool bNoProbe = false;
@@ -62,23 +64,21 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         context.Error(error);
         return EXIT_USAGE;
     }
-    CReport report;
-    if (!report.Check(context, options.report, std::string()))
+    CBatchOutput output;
+    if (!output.Check(context, options.format, options.report, std::string()))
         return EXIT_USAGE;
     int status = context.Open(options.adapter, true);
     if (status != EXIT_DONE)
         return status;
 
+    // The segment may be reached through any of the adapter's addresses.
     request.ownAddresses = OwnAddresses(context);
-    if (!context.adapter.hasIpv4) {
+    if (context.adapter.addresses.empty()) {
         context.err << "warning: " << SafeText(context.adapter.name)
                     << " has no IPv4 address; the range cannot be checked against its subnet\n";
-    } else {
-        if (!RangeInSubnet(request.first, request.last, AddressValue(context.adapter.ipv4),
-                           AddressValue(context.adapter.ipv4Mask)))
-            context.err << "warning: the range " << SafeText(options.range) << " is outside the subnet of "
-                        << SafeText(context.adapter.name) << " (" << FormatIPv4(context.adapter.ipv4) << "/"
-                        << FormatIPv4(context.adapter.ipv4Mask) << ")\n";
+    } else if (!RangeInAdapterSubnet(context.adapter, request.first, request.last)) {
+        context.err << "warning: the range " << SafeText(options.range) << " is outside every subnet of "
+                    << SafeText(context.adapter.name) << " (" << AdapterAddressesText(context.adapter) << ")\n";
     }
 
     std::vector<CameraRecord> cameras;
@@ -103,7 +103,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     for (size_t i = 0; i < keys.size(); ++i)
         MacKeyBytes(keys[i], jobs[i].mac);
     if (context.Stopped())
-        return StoppedBeforeSending(context, &jobs, report);
+        return StoppedBeforeSending(context, &jobs, output);
     if (byMac.empty()) {
         context.Error("no camera answered");
         return EXIT_FAILED;
@@ -143,7 +143,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         if (probe == ARP_PROBE_LINK_FAILED)
             return EXIT_FAILED;
         if (probe == ARP_PROBE_STOPPED)
-            return StoppedBeforeSending(context, &jobs, report);
+            return StoppedBeforeSending(context, &jobs, output);
         if (probe == ARP_PROBE_UNSUPPORTED)
             break;
         bProbed = true;
@@ -165,7 +165,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     for (const auto& entry : answered) {
         if (!PassedOver(addresses, entry.first))
             continue;
-        (options.bApply ? context.err : context.out)
+        (options.bApply ? context.err : output.Aside(context))
             << AddressText(entry.first) << "  skipped: held by " << MacKeysText(entry.second) << " (it answers ARP)\n";
     }
     size_t nNext = 0;
@@ -184,8 +184,10 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     }
     MatchJobs(cameras, &jobs);
     if (!options.bApply) {
-        int code = ShowPlan(context, &jobs, report);
+        int code = ShowPlan(context, &jobs, output, false);
         for (const SetJob& job : jobs) {
+            if (output.IsData())
+                break;  // the records stand for the lines
             if (!job.bFound || job.outcome == SET_REFUSED) {
                 context.out << ResultLine(job) << "\n";
                 continue;
@@ -199,7 +201,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
             context.err << "plan only; add --apply to send it\n";
         return code;
     }
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output);
 }
 
 }  // namespace
@@ -220,7 +222,7 @@ Command AddAssignCommand(CLI::App& app, CliEnvironment& env)
                         "name servers A[,B[,C]] for every camera (without --dns each keeps its own)")->type_name("A[,B[,C]]");
     pAssign->add_option("--only", assign.only, "only these cameras (MAC addresses, comma-separated; each once)")->type_name("MAC[,MAC...]")->delimiter(',');
     pAssign->add_flag("--apply", assign.bApply, "send the plan (without it, the plan is printed and nothing sent)");
-    ReportOption(pAssign, &assign.report);
+    ResultOptions(pAssign, &assign.report, &assign.format);
     pAssign->add_flag("--no-probe", assign.bNoProbe, "do not ask over ARP who holds the planned addresses (segments that filter ARP)");
     VerifyOptions(pAssign, &assign.bNoVerify, &assign.timeoutS);
     WaitOption(pAssign, &assign.nWaitMs);
@@ -228,6 +230,7 @@ Command AddAssignCommand(CLI::App& app, CliEnvironment& env)
     Command command;
     command.pApp = pAssign;
     command.pAdapter = &assign.adapter;
+    command.pFormat = &assign.format;
     command.run = [&env, pOptions]() { return RunAssign(env, *pOptions); };
     return command;
 }

@@ -27,6 +27,7 @@ struct SetOptions {
     std::string mac;
     std::string ip, mask, gateway, dns, name, port, pppoeUser, pppoePasswordFile;
     std::string report;
+    std::string format = "table";
     bool bStatic = false, bDhcp = false, bPppoe = false;
     bool bNoVerify = false;
     bool bNoProbe = false, bForce = false;
@@ -64,7 +65,7 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
     CommandContext context(env);
     SetJob job;
     if (!ParseMacText(options.mac, job.mac)) {
-        context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4b:00:00:00:0a");
+        context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4B:00:00:00:0A");
         return EXIT_USAGE;
     }
     NetworkChange& change = job.change;
@@ -110,8 +111,8 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
                       "--name, --port or --pppoe-user); nothing was sent");
         return EXIT_USAGE;
     }
-    CReport report;
-    if (!report.Check(context, options.report, std::string()))
+    CBatchOutput output;
+    if (!output.Check(context, options.format, options.report, std::string()))
         return EXIT_USAGE;
 
     int status = context.Open(options.adapter, true);
@@ -128,10 +129,10 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
     if (!FindJobCameras(context, options.nWaitMs, false, &jobs, &cameras))
         return EXIT_FAILED;
     if (context.Stopped())
-        return StoppedBeforeSending(context, &jobs, report);
+        return StoppedBeforeSending(context, &jobs, output);
     if (!jobs[0].bFound) {
         context.Error("camera " + FormatMacColons(job.mac) + " did not answer");
-        report.Write(context, jobs);
+        output.Finish(context, jobs, false);
         return EXIT_FAILED;
     }
     if (change.hasIp && !options.bNoProbe) {
@@ -141,20 +142,20 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
         if (probe == ARP_PROBE_LINK_FAILED)
             return EXIT_FAILED;
         if (probe == ARP_PROBE_STOPPED)
-            return StoppedBeforeSending(context, &jobs, report);
+            return StoppedBeforeSending(context, &jobs, output);
         std::vector<uint64_t> others = OtherHolders(holders, address, CameraMacKey(job.mac));
         if (!others.empty() && !options.bForce) {
             context.Error(std::string(FIELD_IP_ADDRESS) + ": " + HeldText(address, others) +
                           "; nothing was sent (--force sends it anyway)");
             jobs[0].outcome = SET_NOT_SENT;
             jobs[0].detail = HeldText(address, others);
-            report.Write(context, jobs);
+            output.Finish(context, jobs, false);
             return EXIT_USAGE;
         }
         if (!others.empty())
             context.err << "warning: " << HeldText(address, others) << "; sent anyway (--force)\n";
     }
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, report);
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output);
 }
 
 }  // namespace
@@ -185,13 +186,14 @@ Command AddSetCommand(CLI::App& app, CliEnvironment& env)
     pSet->add_option("--pppoe-password-file", set.pppoePasswordFile, "file whose first line is the PPPoE password")->type_name("FILE");
     pSet->add_option("--name", set.name, "new camera name")->type_name("NAME");
     pSet->add_option("--port", set.port, "new web port")->type_name("PORT");
-    ReportOption(pSet, &set.report);
+    ResultOptions(pSet, &set.report, &set.format);
     VerifyOptions(pSet, &set.bNoVerify, &set.timeoutS);
     WaitOption(pSet, &set.nWaitMs);
 
     Command command;
     command.pApp = pSet;
     command.pAdapter = &set.adapter;
+    command.pFormat = &set.format;
     command.run = [&env, pOptions]() { return RunSet(env, *pOptions); };
     return command;
 }

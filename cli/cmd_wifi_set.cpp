@@ -48,7 +48,7 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
     CommandContext context(env);
     unsigned char mac[6];
     if (!ParseMacText(options.mac, mac)) {
-        context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4b:00:00:00:0a");
+        context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4B:00:00:00:0A");
         return EXIT_USAGE;
     }
     const EncryptionWord* pEncryption = nullptr;

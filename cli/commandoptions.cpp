@@ -42,10 +42,15 @@ void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce)
     pCommand->add_flag("--force", *pForce, "send an address even when another device answers for it over ARP");
 }
 
-void ReportOption(CLI::App* pCommand, std::string* pReport)
+void ResultOptions(CLI::App* pCommand, std::string* pReport, std::string* pFormat)
 {
     pCommand->add_option("--report", *pReport,
                          "write the result lines as CSV (mac,ip,result,detail) to this file; it is checked for "
                          "writing before anything is sent, and written also when Ctrl+C ends the command")
         ->type_name("FILE");
+    pCommand->add_option("--format", *pFormat,
+                         "table (the result lines), or csv, json or jsonl: the records --report holds, on "
+                         "standard output")
+        ->type_name("FORMAT")
+        ->capture_default_str();
 }

@@ -20,5 +20,6 @@ void WaitOption(CLI::App* pCommand, int* pWaitMs);
 void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout);
 // --no-probe and --force: the ARP probe of new addresses.
 void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce);
-// --report: the result lines as CSV.
-void ReportOption(CLI::App* pCommand, std::string* pReport);
+// --report and --format of set, assign and apply: the result records as
+// CSV in a file, and on standard output as lines or in a data format.
+void ResultOptions(CLI::App* pCommand, std::string* pReport, std::string* pFormat);

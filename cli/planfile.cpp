@@ -2,17 +2,22 @@
 
 #include "addressplan.h"
 #include "optionwords.h"
+#include "recordtexts.h"
 #include "safetext.h"
 #include "settingsrules.h"
 
 #include <algorithm>
 #include <cctype>
-#include <set>
+#include <map>
 
 const char* const PLAN_COLUMNS[] = {"mac",  "ip",   "mask", "gateway", "mode",      "name",
                                     "port", "dns1", "dns2", "dns3",    "pppoe_user"};
 
 namespace {
+
+// Columns that `list --format csv` prints and a plan has no use for: a
+// listing goes back as a plan with them in place, and they are passed over.
+const char* const LIST_ONLY_COLUMNS[] = {"wifi", "status", "conflict"};
 
 enum PlanColumn {
     COL_MAC, COL_IP, COL_MASK, COL_GATEWAY, COL_MODE, COL_NAME, COL_PORT, COL_DNS1, COL_DNS2, COL_DNS3, COL_PPPOE_USER
@@ -47,7 +52,7 @@ std::string TakeCell(int column, const std::string& cell, PlanLine* pLine)
     switch (column) {
     case COL_MAC:
         return ParseMacText(cell, pLine->mac) ? std::string()
-                                          : "a MAC address such as 02:4b:00:00:00:0a is required";
+                                          : "a MAC address such as 02:4B:00:00:00:0A is required";
     case COL_IP: {
         change.hasIp = true;
         std::string error = TakeAddress(FIELD_IP_ADDRESS, cell, change.ip);
@@ -127,6 +132,26 @@ size_t RecordEnd(const std::string& text, size_t nStart)
     return text.size();
 }
 
+bool IsListOnlyColumn(const std::string& cell)
+{
+    for (const char* pszColumn : LIST_ONLY_COLUMNS) {
+        if (Lower(cell) == pszColumn)
+            return true;
+    }
+    return false;
+}
+
+// The first line names the columns when one of its cells is "mac" and its
+// first cell is no MAC address: a plan without a header starts each line
+// with the camera's MAC, and a header may name its columns in any order.
+bool IsHeader(const std::vector<std::string>& cells)
+{
+    unsigned char mac[6];
+    if (ParseMacText(cells[0], mac))
+        return false;
+    return std::any_of(cells.begin(), cells.end(), [](const std::string& cell) { return Lower(cell) == "mac"; });
+}
+
 }  // namespace
 
 bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn)
@@ -171,7 +196,7 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
     std::vector<int> order;
     for (int c = 0; c < PLAN_COLUMN_COUNT; ++c)
         order.push_back(c);
-    std::set<std::string> macs;
+    std::map<std::string, int> macLines;  // each camera's line
     bool bFirst = true;
     size_t nStart = 0;
     // Spreadsheets on Windows start UTF-8 files with a byte-order mark.
@@ -208,14 +233,16 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
         // A cell the formula guard marked comes back as it was.
         for (std::string& cell : cells)
             cell = UnguardCsvCell(Trim(cell));
-        if (bFirst && Lower(cells[0]) == "mac") {
+        if (bFirst && IsHeader(cells)) {
             bFirst = false;
             order.clear();
             for (size_t c = 0; c < cells.size(); ++c) {
                 const char* const* pEnd = PLAN_COLUMNS + PLAN_COLUMN_COUNT;
                 const char* const* pFound =
                     std::find_if(PLAN_COLUMNS, pEnd, [&](const char* psz) { return Lower(cells[c]) == psz; });
-                if (pFound == pEnd) {
+                if (pFound == pEnd && IsListOnlyColumn(cells[c])) {
+                    order.push_back(-1);
+                } else if (pFound == pEnd) {
                     order.push_back(-1);
                     PlanError error{nLine, static_cast<int>(c + 1), cells[c],
                                     "unknown column; the columns are mac, ip, mask, gateway, mode, name, port, "
@@ -260,9 +287,13 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
         if (pErrors->size() != nErrorsBefore)
             continue;
         std::string key(reinterpret_cast<const char*>(plan.mac), 6);
-        if (!macs.insert(key).second) {
+        auto planned = macLines.emplace(key, nLine);
+        if (!planned.second) {
+            // Both lines named: the user decides which one holds the camera's settings.
             auto it = std::find(order.begin(), order.end(), int(COL_MAC));
-            fail(static_cast<int>(it - order.begin()) + 1, "this camera is already planned on an earlier line");
+            fail(static_cast<int>(it - order.begin()) + 1,
+                 FormatMacColons(plan.mac) + " is also planned on line " + std::to_string(planned.first->second) +
+                     "; a camera may be planned once");
             continue;
         }
         pLines->push_back(plan);

@@ -25,9 +25,12 @@ struct PlanError {
     std::string reason;
 };
 
-// Reads the plan text. A first line whose first cell is "mac" is a header
-// that names the columns (any order, mac required); otherwise the columns
-// come in the order above. Blank lines and lines starting with '#' are
+// Reads the plan text. A first line that has a cell "mac" and no MAC in its
+// first cell is a header that names the columns (any order, mac required);
+// otherwise the columns come in the order above. The columns that `list
+// --format csv` adds (wifi, status, conflict) may be named and are passed
+// over, so that a listing goes back as a plan; any other name is refused. A
+// camera planned on two lines is refused with both lines named. Blank lines and lines starting with '#' are
 // skipped. A quoted cell may span lines. A cell that CSV output guarded
 // against spreadsheet formulas ("'=...") is read without that apostrophe.
 // Every bad cell gives one error; the lines come back only when there are

@@ -79,6 +79,21 @@ std::string Folded(const std::string& text)
 
 const int STATUS_FIELD = 5;
 
+std::vector<std::string> ListItems(const std::string& cell)
+{
+    std::vector<std::string> items;
+    size_t nStart = 0;
+    while (nStart < cell.size()) {
+        size_t nEnd = cell.find(' ', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = cell.size();
+        if (nEnd > nStart)
+            items.push_back(cell.substr(nStart, nEnd - nStart));
+        nStart = nEnd + 1;
+    }
+    return items;
+}
+
 }  // namespace
 
 void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key)
@@ -121,7 +136,10 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
             for (size_t c = 0; c < nColumns; ++c) {
                 bool bNumber = c < table.numeric.size() && table.numeric[c];
                 bool bFlag = c < table.flag.size() && table.flag[c];
-                if (bNumber)
+                bool bList = c < table.list.size() && table.list[c];
+                if (bList)
+                    object[table.header[c]] = ListItems(row[c]);
+                else if (bNumber)
                     object[table.header[c]] = std::stoll(row[c]);  // the program's own digits
                 else if (bFlag)
                     object[table.header[c]] = row[c] == "YES";

@@ -37,11 +37,13 @@ void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& 
 // Rows of texts under a header, in any of the formats (JSON: one object per
 // row, keyed by the header's names). Numeric columns are JSON numbers (the
 // leading digits of the cell: "100%" is 100), flag columns JSON booleans
-// ("YES" is true).
+// ("YES" is true), list columns JSON arrays of the cell's space-separated
+// items (a table and CSV show the cell as it is: one cell, no comma to quote).
 struct TextTable {
     std::vector<std::string> header;
     std::vector<bool> numeric;
     std::vector<bool> flag;
+    std::vector<bool> list;
     bool bHeader = true;  // false: table and CSV without their header line
     std::vector<std::vector<std::string>> rows;
 };

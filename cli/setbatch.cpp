@@ -240,13 +240,27 @@ std::string ResultLine(const SetJob& job)
     return SafeText(line);  // the detail quotes names the cameras sent
 }
 
+void PrintResults(std::ostream& out, const std::vector<SetJob>& jobs, OutputFormat format, bool bTerminal)
+{
+    if (format == FORMAT_TABLE) {
+        std::string text;
+        for (const SetJob& job : jobs)
+            text += ResultLine(job) + "\n";
+        out << text;
+        return;
+    }
+    TextTable table;
+    table.header = {"mac", "ip", "result", "detail"};
+    for (const SetJob& job : jobs) {
+        table.rows.push_back({FormatMacColons(job.mac), job.bFound ? FormatIPv4(job.sent.ip) : std::string(),
+                              SetOutcomeText(job.outcome), job.detail});
+    }
+    PrintTable(out, table, format, bTerminal);
+}
+
 void WriteReport(std::ostream& out, const std::vector<SetJob>& jobs)
 {
-    out << "mac,ip,result,detail\n";
-    for (const SetJob& job : jobs) {
-        out << FormatMacColons(job.mac) << "," << (job.bFound ? FormatIPv4(job.sent.ip) : std::string()) << ","
-            << SetOutcomeText(job.outcome) << "," << CsvCell(job.detail) << "\n";
-    }
+    PrintResults(out, jobs, FORMAT_CSV);
 }
 
 int JobsExitCode(const std::vector<SetJob>& jobs)

@@ -6,6 +6,7 @@
 #include "camerasession.h"
 #include "networkchange.h"
 #include "progress.h"
+#include "recordoutput.h"
 
 #include <ostream>
 #include <string>
@@ -64,9 +65,14 @@ enum BatchEnd {
 BatchEnd RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVerify, int nTimeoutMs, int nRoundMs,
                  CProgress& progress);
 
-// "02:4b:00:00:00:0a  10.1.2.3  verified" with the detail after a colon.
+// "02:4B:00:00:00:0A  10.1.2.3  verified" with the detail after a colon.
 std::string ResultLine(const SetJob& job);
-// CSV: mac,ip,result,detail with a header line.
+// The result lines: in a table, ResultLine's; in CSV, JSON or JSON Lines the
+// fields mac, ip (empty for a camera not found), result (SetOutcomeText)
+// and detail, each text kept exactly (recordoutput.h). bTerminal: CSV is
+// shown escaped.
+void PrintResults(std::ostream& out, const std::vector<SetJob>& jobs, OutputFormat format, bool bTerminal = false);
+// The --report file: the results as CSV with a header line.
 void WriteReport(std::ostream& out, const std::vector<SetJob>& jobs);
 
 // 0 when every job is verified (or sent without verification), 1 when none

@@ -1,5 +1,6 @@
 #include "setcommon.h"
 
+#include "adapterinfo.h"
 #include "recordtexts.h"
 #include "safetext.h"
 #include "settingsrules.h"
@@ -40,53 +41,60 @@ int Millis(double seconds)
 
 }  // namespace
 
-bool CReport::Check(CommandContext& context, const std::string& path, const std::string& plan)
+bool CBatchOutput::Check(CommandContext& context, const std::string& format, const std::string& report,
+                         const std::string& plan)
 {
-    m_path = path;
-    if (path.empty())
-        return true;
-    std::error_code error;
-    if (!plan.empty() && (path == plan || std::filesystem::equivalent(path, plan, error))) {
-        context.Error("--report: " + path + " is the plan itself; name another file");
+    if (!ParseOutputFormat(format, &m_format)) {
+        context.Error("--format must be table, csv, json or jsonl");
         return false;
     }
-    bool bExisted = std::filesystem::exists(path, error);
+    m_report = report;
+    if (report.empty())
+        return true;
+    std::error_code error;
+    if (!plan.empty() && (report == plan || std::filesystem::equivalent(report, plan, error))) {
+        context.Error("--report: " + report + " is the plan itself; name another file");
+        return false;
+    }
+    bool bExisted = std::filesystem::exists(report, error);
     {
         // Appending creates the file without touching an earlier report.
-        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        std::ofstream probe(report, std::ios::binary | std::ios::app);
         if (!probe) {
-            context.Error("--report: " + path + ": cannot be written; nothing was sent");
+            context.Error("--report: " + report + ": cannot be written; nothing was sent");
             return false;
         }
     }
     if (!bExisted)
-        std::remove(path.c_str());
+        std::remove(report.c_str());
     return true;
 }
 
-bool CReport::Write(CommandContext& context, const std::vector<SetJob>& jobs) const
+bool CBatchOutput::Finish(CommandContext& context, const std::vector<SetJob>& jobs, bool bTableLines) const
 {
-    if (m_path.empty())
+    if (IsData() || bTableLines) {
+        PrintResults(context.out, jobs, m_format, context.env.bOutTerminal);
+        context.out.flush();
+    }
+    if (m_report.empty())
         return true;
-    std::ofstream report(m_path, std::ios::binary | std::ios::trunc);
+    std::ofstream report(m_report, std::ios::binary | std::ios::trunc);
     WriteReport(report, jobs);
     report.flush();
     if (!report) {
-        context.Error(m_path + ": cannot write the report");
+        context.Error(m_report + ": cannot write the report");
         return false;
     }
     return true;
 }
 
-int StoppedBeforeSending(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report)
+int StoppedBeforeSending(CommandContext& context, std::vector<SetJob>* pJobs, const CBatchOutput& output)
 {
     for (SetJob& job : *pJobs) {
         job.outcome = SET_NOT_SENT;
         job.detail = "stopped before it was sent";
-        context.out << ResultLine(job) << "\n";
     }
-    context.out.flush();
-    report.Write(context, *pJobs);
+    output.Finish(context, *pJobs);
     return context.StopCode();
 }
 
@@ -107,10 +115,11 @@ bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vecto
     return true;
 }
 
-int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, double timeoutS, const CReport& report)
+int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, double timeoutS,
+             const CBatchOutput& output)
 {
     if (context.Stopped())
-        return StoppedBeforeSending(context, pJobs, report);
+        return StoppedBeforeSending(context, pJobs, output);
     std::vector<std::string> warnings;
     std::vector<std::string> broken = CheckJobs(*pJobs, &warnings);
     if (!broken.empty()) {
@@ -126,12 +135,9 @@ int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, 
         CProgress progress(context.err, context.env.bProgress);
         end = RunJobs(*context.session, pJobs, bVerify, Millis(timeoutS), context.env.nVerifyRoundMs, progress);
     }
-    for (const SetJob& job : *pJobs)
-        context.out << ResultLine(job) << "\n";
-    context.out.flush();
+    bool bReported = output.Finish(context, *pJobs);
     if (end == BATCH_LINK_FAILED)
         context.LinkFailed();
-    bool bReported = report.Write(context, *pJobs);
     if (end == BATCH_STOPPED)
         return context.StopCode();
     int status = JobsExitCode(*pJobs);
@@ -139,7 +145,7 @@ int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, 
     return !bReported && status == EXIT_DONE ? EXIT_PARTLY : status;
 }
 
-int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CReport& report)
+int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CBatchOutput& output, bool bTableLines)
 {
     std::vector<std::string> warnings;
     std::vector<std::string> broken = CheckJobs(*pJobs, &warnings);
@@ -156,7 +162,7 @@ int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CReport&
     }
     for (const std::string& warning : warnings)
         context.Warning(warning);
-    report.Write(context, *pJobs);
+    output.Finish(context, *pJobs, bTableLines);
     if (!broken.empty())
         return EXIT_USAGE;
     size_t nFound = static_cast<size_t>(
@@ -221,10 +227,7 @@ bool TakePassword(CommandContext& context, const std::string& file, bool bRequir
 
 std::vector<uint32_t> OwnAddresses(const CommandContext& context)
 {
-    std::vector<uint32_t> own;
-    if (context.adapter.hasIpv4)
-        own.push_back(AddressValue(context.adapter.ipv4));
-    return own;
+    return AdapterAddressValues(context.adapter);
 }
 
 std::vector<HeldAddress> HeldAddresses(const std::vector<CameraRecord>& cameras)

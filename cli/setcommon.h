@@ -7,29 +7,46 @@
 #include "addressplan.h"
 #include "arpprobe.h"
 #include "clicontext.h"
+#include "recordoutput.h"
 #include "setbatch.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
-// The --report file: checked for writing before anything is sent, written
-// whatever way the command ends once it has results.
-class CReport {
+// Where a batch's results go: one record per camera on standard output, as
+// the result lines of a table (the default) or in the --format asked, and
+// the --report file, which holds the same records as CSV. Both come from
+// PrintResults (setbatch.h), so they never differ. The report is checked for
+// writing before anything is sent and written whatever way the command ends
+// once it has results.
+class CBatchOutput {
 public:
-    // False with the message written when the file cannot be written or is
-    // the plan itself.
-    bool Check(CommandContext& context, const std::string& path, const std::string& plan);
-    // False with the message written when the file could not be written.
-    bool Write(CommandContext& context, const std::vector<kestrova::cli::SetJob>& jobs) const;
+    // False with the message written when the format is unknown, or the
+    // report cannot be written or is the plan itself.
+    bool Check(CommandContext& context, const std::string& format, const std::string& report,
+               const std::string& plan);
+    // A format other than the table's: standard output then holds the
+    // records alone.
+    bool IsData() const { return m_format != FORMAT_TABLE; }
+    // Lines a table shows among its results that are no camera's record (an
+    // address passed over): standard output for the table, standard error
+    // beside data.
+    std::ostream& Aside(CommandContext& context) const { return IsData() ? context.err : context.out; }
+    // The records on standard output (in a table only with bTableLines, as
+    // some callers print lines of their own there), then the report. False
+    // with the message written when the report could not be written.
+    bool Finish(CommandContext& context, const std::vector<kestrova::cli::SetJob>& jobs, bool bTableLines = true) const;
 
 private:
-    std::string m_path;
+    OutputFormat m_format = FORMAT_TABLE;
+    std::string m_report;
 };
 
 // The lines, the report and the exit code of a batch that a stop request
 // ended before anything was sent.
-int StoppedBeforeSending(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, const CReport& report);
+int StoppedBeforeSending(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, const CBatchOutput& output);
 
 // Discovers until every job's camera answered (or, with bFull, until the
 // wait is over, so that every camera's address is known); false with the
@@ -37,17 +54,17 @@ int StoppedBeforeSending(CommandContext& context, std::vector<kestrova::cli::Set
 bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vector<kestrova::cli::SetJob>* pJobs,
                     std::vector<CameraRecord>* pCameras);
 
-// Checks the requests, sends them, verifies them and prints a line per
+// Checks the requests, sends them, verifies them and prints a record per
 // camera; writes the report; the exit code by the one rule (or 130/143 when
 // stopped).
 int SendJobs(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, bool bVerify, double timeoutS,
-             const CReport& report);
+             const CBatchOutput& output);
 
-// A plan that sends nothing: the requests checked, each camera's line (a
-// request that breaks a rule is "refused" with the rule), the report; done
-// when every camera was found and may be sent, bad input when a request is
-// refused, failed when none was found.
-int ShowPlan(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, const CReport& report);
+// A plan that sends nothing: the requests checked, each camera's record (a
+// request that breaks a rule is "refused" with the rule; in a table only
+// with bTableLines), the report; done when every camera was found and may be
+// sent, bad input when a request is refused, failed when none was found.
+int ShowPlan(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, const CBatchOutput& output, bool bTableLines);
 
 // --dns A[,B[,C]]: the camera's name servers become exactly these, the
 // slots not given none (0.0.0.0). The rule's message, empty when taken.
@@ -59,7 +76,7 @@ std::string TakeNameServers(const std::string& text, NetworkChange* pChange);
 // password would leave the camera unable to dial).
 bool TakePassword(CommandContext& context, const std::string& file, bool bRequired, NetworkChange* pChange);
 
-// The adapter's own addresses, which no camera may be given.
+// The adapter's own addresses (every one), which no camera may be given.
 std::vector<uint32_t> OwnAddresses(const CommandContext& context);
 // The addresses the discovered cameras hold.
 std::vector<HeldAddress> HeldAddresses(const std::vector<CameraRecord>& cameras);

@@ -51,7 +51,7 @@ private:
     std::unordered_map<uint64_t, Seen> m_cameras;
 };
 
-// "appeared 02:4b:00:00:00:0a ip=... name=..." with the time in front.
+// "appeared 02:4B:00:00:00:0A ip=... name=..." with the time in front.
 std::string WatchEventText(const WatchEvent& event, const std::string& time);
 // One JSON object on one line.
 std::string WatchEventJson(const WatchEvent& event, const std::string& time);

@@ -8,14 +8,25 @@
 #include <string>
 #include <vector>
 
+// Whether the adapter can carry frames now, as the system tells it: down
+// (switched off), no carrier (on, but no cable or peer), up; unknown when the
+// system does not say.
+enum LinkState { LINK_UNKNOWN, LINK_UP, LINK_NO_CARRIER, LINK_DOWN };
+
+struct AdapterAddress {
+    unsigned char address[4] = {0, 0, 0, 0};
+    unsigned char mask[4] = {0, 0, 0, 0};
+};
+
 struct AdapterInfo {
     std::string name;        // what the user types and `adapters` shows
     std::string device;      // what the backend opens
     unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
     bool hasMac = false;
-    unsigned char ipv4[4] = {0, 0, 0, 0};
-    unsigned char ipv4Mask[4] = {0, 0, 0, 0};
-    bool hasIpv4 = false;
+    LinkState state = LINK_UNKNOWN;
+    // Every IPv4 address of the adapter, in the system's order: a segment
+    // may be reached through any of them.
+    std::vector<AdapterAddress> addresses;
 };
 
 // Called for each protocol frame received; the bytes are valid only during the call.

@@ -2,14 +2,12 @@
 // filter on the protocol's EtherType and address resolution's, so other
 // traffic never reaches us.
 #include "link.h"
+#include "interfacelist.h"
 
 #include "console.h"
 
 #include <cstring>
 #include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <netpacket/packet.h>
 #include <pcap/pcap.h>
 #include <poll.h>
 
@@ -20,15 +18,6 @@ const int KERNEL_BUFFER = 8 * 1024 * 1024;
 const char* const PROTOCOL_FILTER = "ether proto 0x232a or arp";
 // Longest single wait, so that a stop request is seen promptly.
 const int WAIT_SLICE_MS = 100;
-
-AdapterInfo* FindByName(std::vector<AdapterInfo>& adapters, const char* pszName)
-{
-    for (AdapterInfo& adapter : adapters) {
-        if (adapter.name == pszName)
-            return &adapter;
-    }
-    return nullptr;
-}
 
 class CPcapLink : public ILink {
 public:
@@ -116,37 +105,12 @@ private:
 
 std::vector<AdapterInfo> ListAdapters(std::string* pError)
 {
-    std::vector<AdapterInfo> adapters;
     ifaddrs* pList = nullptr;
     if (getifaddrs(&pList) != 0) {
         *pError = "cannot list the network interfaces";
-        return adapters;
+        return std::vector<AdapterInfo>();
     }
-    // Ethernet interfaces first (their link-layer entries), then their IPv4 addresses.
-    for (ifaddrs* p = pList; p != nullptr; p = p->ifa_next) {
-        if (p->ifa_addr == nullptr || (p->ifa_flags & IFF_LOOPBACK) != 0 || p->ifa_addr->sa_family != AF_PACKET)
-            continue;
-        const sockaddr_ll* pLink = reinterpret_cast<const sockaddr_ll*>(p->ifa_addr);
-        if (pLink->sll_halen != 6 || FindByName(adapters, p->ifa_name) != nullptr)
-            continue;
-        AdapterInfo adapter;
-        adapter.name = p->ifa_name;
-        adapter.device = p->ifa_name;
-        std::memcpy(adapter.mac, pLink->sll_addr, 6);
-        adapter.hasMac = true;
-        adapters.push_back(adapter);
-    }
-    for (ifaddrs* p = pList; p != nullptr; p = p->ifa_next) {
-        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET)
-            continue;
-        AdapterInfo* pAdapter = FindByName(adapters, p->ifa_name);
-        if (pAdapter == nullptr || pAdapter->hasIpv4)
-            continue;
-        std::memcpy(pAdapter->ipv4, &reinterpret_cast<const sockaddr_in*>(p->ifa_addr)->sin_addr, 4);
-        if (p->ifa_netmask != nullptr)
-            std::memcpy(pAdapter->ipv4Mask, &reinterpret_cast<const sockaddr_in*>(p->ifa_netmask)->sin_addr, 4);
-        pAdapter->hasIpv4 = true;
-    }
+    std::vector<AdapterInfo> adapters = AdaptersOfInterfaces(pList);
     freeifaddrs(pList);
     return adapters;
 }

@@ -350,11 +350,80 @@ expect_rc 0 "assign the factory address away"
 cli list --wait 1500 --format csv
 expect_rc 0 "list after assign"
 grep -q "address conflict" "$work/err" && seg_fail "list after assign: a conflict is left"
+
+# A listing goes back as a plan: list --format csv, one address changed,
+# apply; the listing's own columns (wifi, status, conflict) are passed over.
+cli list --wait 3000 --expect 12 --format csv --sort mac
+expect_rc 0 "list for a plan"
+first=$(sed -n '2s/,.*//p' "$work/out")
+sed '2s/^\([^,]*\),[^,]*,/\1,192.168.0.99,/' "$work/out" >"$work/listed.csv"
+grep -q "^$first,192.168.0.99,255.255.255.0," "$work/listed.csv" || seg_fail "list for a plan: the edit did not take"
+cli apply "$(path "$work/listed.csv")" --timeout 30 --wait 3000
+expect_rc 0 "apply the listing"
+[ "$(grep -c '  verified$' "$work/out")" = 12 ] || seg_fail "apply the listing: twelve cameras verified"
+expect_out "^$first  192.168.0.99  verified$" "apply the listing"
+grep -i "^camera mac=$first " "$work/dump.txt" | grep -q " ip=192.168.0.99 " || seg_fail "apply the listing: dump lacks the new address"
+# The same camera at a second address on another line: both lines named, nothing sent.
+before=$(sets_received)
+sed -n 2p "$work/listed.csv" | sed 's/,192.168.0.99,/,192.168.0.98,/' >>"$work/listed.csv"
+cli apply "$(path "$work/listed.csv")" --wait 1500
+expect_rc 2 "apply a camera twice"
+expect_err "listed.csv, line 14, column 1 (mac): $first is also planned on line 2" "apply a camera twice"
+expect_err "nothing was sent" "apply a camera twice"
+[ "$(sets_received)" = "$before" ] || seg_fail "apply a camera twice: a set-network request was sent"
+
+# Result lines as JSON Lines and CSV on standard output, the report's fields.
+cli set "$first" --name "Formatted" --timeout 20 --format jsonl
+expect_rc 0 "set --format jsonl"
+expect_out "^{\"mac\":\"$first\",\"ip\":\"192.168.0.99\",\"result\":\"verified\",\"detail\":\"\"}$" "set --format jsonl"
+printf 'mac,name\n%s,Formatted again\n' "$first" >"$work/plan-format.csv"
+cli apply "$(path "$work/plan-format.csv")" --format csv --report "$(path "$work/report-format.csv")" --timeout 20
+expect_rc 0 "apply --format csv"
+tr -d '\r' <"$work/report-format.csv" | cmp -s - "$work/out" || seg_fail "apply --format csv: standard output is not the report"
+expect_out "^$first,192.168.0.99,verified,$" "apply --format csv"
 seg_stop_peer
 
 # Nothing answers: exit 1.
 cli list --wait 500
 expect_rc 1 "list with no camera"
 expect_err "^0 cameras$" "list with no camera"
+
+# adapters: the link state and every IPv4 address of each adapter. The
+# host side's adapter gets two addresses; a second veth pair on the host
+# side has one end up without its peer (no carrier) and the other down.
+ip -n "kh-$id" addr add 10.66.0.1/24 dev "kv0-$id" || seg_fail "cannot give the host side an address"
+ip -n "kh-$id" addr add 10.67.0.1/16 dev "kv0-$id" || seg_fail "cannot give the host side a second address"
+ip -n "kh-$id" link add "kd0-$id" type veth peer name "kd1-$id" || seg_fail "cannot add a second veth pair"
+ip -n "kh-$id" link set "kd0-$id" up
+cli adapters --format csv
+expect_rc 0 "adapters with states"
+head -n 1 "$work/out" | grep -qx "index,name,mac,state,ipv4" || seg_fail "adapters: header"
+# (Under Wine an adapter's name is the label of the driver's list, which holds the interface name.)
+expect_out "^[0-9],[^,]*kv0-$id[^,]*,$kv0_mac,up,10.66.0.1/24 10.67.0.1/16$" "adapters with states"
+kv0_index=$(grep "^[0-9],[^,]*kv0-$id" "$work/out" | cut -d, -f1)
+if [ "$mode" = native ]; then
+    expect_out "^[0-9],[^,]*kd0-$id[^,]*,[0-9A-F:]\{17\},no carrier,$" "adapters with states"
+    expect_out "^[0-9],[^,]*kd1-$id[^,]*,[0-9A-F:]\{17\},down,$" "adapters with states"
+else
+    # Wine's IP helper gives an interface's operational status from its
+    # up flag alone and no administrative status: a switched-off interface
+    # is not operational (Windows itself tells the three apart).
+    expect_out "^[0-9],[^,]*kd1-$id[^,]*,[0-9A-F:]\{17\},\(down\|no carrier\),$" "adapters with states"
+fi
+cli adapters --format jsonl
+expect_rc 0 "adapters jsonl"
+expect_out "kv0-$id[^\"]*\",\"mac\":\"$kv0_mac\",\"state\":\"up\",\"ipv4\":\[\"10.66.0.1/24\",\"10.67.0.1/16\"\]}$" "adapters jsonl"
+expect_out "kd1-$id[^\"]*\",.*\"state\":\"\(down\|no carrier\)\",\"ipv4\":\[\]}$" "adapters jsonl"
+# assign checks the range against every address's subnet: inside the second
+# one it says nothing; outside all of them it warns, naming them.
+start_sim
+cli assign -i "$kv0_index" --range 10.67.5.10-10.67.5.20 --mask 255.255.0.0 --gateway 10.67.0.254 --only "$m1" --no-probe
+expect_rc 0 "assign inside the second subnet"
+if grep -q "outside" "$work/err"; then seg_fail "assign inside the second subnet: warned"; fi
+cli assign -i "$kv0_index" --range 10.68.0.10-10.68.0.20 --mask 255.255.255.0 --gateway 10.68.0.1 --only "$m1" --no-probe
+expect_rc 0 "assign outside every subnet"
+expect_err "outside every subnet of [^ ]*kv0-$id[^ ]* (10.66.0.1/24 10.67.0.1/16)" "assign outside every subnet"
+seg_stop_peer
+ip -n "kh-$id" link del "kd0-$id"
 
 echo "cli_wire ($mode): all checks passed"

@@ -57,15 +57,16 @@ TEST(Assign, WithApplySetsAndVerifiesEveryCameraAndWarnsOutsideTheAdaptersSubnet
     SimSegment cameras = TestSegment(6);
     CFakeSegment segment(cameras, SimBehaviour());
     FakeRun run(segment);
-    run.adapters[0].hasIpv4 = true;
     const unsigned char own[4] = {192, 168, 1, 5}, mask[4] = {255, 255, 255, 0};
-    std::memcpy(run.adapters[0].ipv4, own, 4);
-    std::memcpy(run.adapters[0].ipv4Mask, mask, 4);
+    AdapterAddress address;
+    std::memcpy(address.address, own, 4);
+    std::memcpy(address.mask, mask, 4);
+    run.adapters[0].addresses.push_back(address);
     ASSERT_EQ(run.Run({"assign", "-i", "fake0", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0",
                        "--gateway", "10.9.0.1", "--apply", "--timeout", "20", "--wait", "200"}),
               0)
         << run.err.str();
-    EXPECT_NE(run.err.str().find("outside the subnet of fake0 (192.168.1.5/255.255.255.0)"), std::string::npos);
+    EXPECT_NE(run.err.str().find("outside every subnet of fake0 (192.168.1.5/24)"), std::string::npos);
     std::vector<std::string> results = Lines(run.out.str());
     ASSERT_EQ(results.size(), 6u);
     for (const std::string& line : results)

@@ -154,15 +154,22 @@ TEST(Help, EveryCommandHasHelpAndExitsZero)
     EXPECT_TRUE(segment.Sent().empty());
 }
 
-TEST(Adapters, ListsNameMacAndAddress)
+TEST(Adapters, ListsNameMacStateAndAddresses)
 {
     CFakeSegment segment(TestSegment(1), SimBehaviour());
     FakeRun run(segment, 2);
-    run.adapters[1].hasIpv4 = true;
-    const unsigned char ip[4] = {192, 168, 7, 2};
-    std::memcpy(run.adapters[1].ipv4, ip, 4);
+    run.adapters[0].state = LINK_DOWN;
+    run.adapters[1].state = LINK_UP;
+    const unsigned char ip[4] = {192, 168, 7, 2}, mask[4] = {255, 255, 255, 0};
+    AdapterAddress address;
+    std::memcpy(address.address, ip, 4);
+    std::memcpy(address.mask, mask, 4);
+    run.adapters[1].addresses.push_back(address);
+    address.address[2] = 8;
+    run.adapters[1].addresses.push_back(address);
     ASSERT_EQ(run.Run({"adapters", "--format", "csv"}), 0);
-    EXPECT_EQ(run.out.str(), "index,name,mac,ipv4\n0,fake0,52:54:00:AB:CD:EF,\n1,fake1,52:54:00:AB:CD:F0,192.168.7.2\n");
+    EXPECT_EQ(run.out.str(), "index,name,mac,state,ipv4\n0,fake0,52:54:00:AB:CD:EF,down,\n"
+                             "1,fake1,52:54:00:AB:CD:F0,up,192.168.7.2/24 192.168.8.2/24\n");
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ std::vector<const CameraRecord*> InMacOrder(const SimSegment& segment)
 
 void GiveAdapter(FakeRun* pRun, const char* pszAddress, const char* pszMask)
 {
-    AdapterInfo& adapter = pRun->adapters[0];
-    adapter.hasIpv4 = true;
-    TakeAddress("test", pszAddress, adapter.ipv4);
-    TakeAddress("test", pszMask, adapter.ipv4Mask);
+    AdapterAddress address;
+    TakeAddress("test", pszAddress, address.address);
+    TakeAddress("test", pszMask, address.mask);
+    pRun->adapters[0].addresses.push_back(address);
 }
 
 // ---- a link that fails at step k ------------------------------------------

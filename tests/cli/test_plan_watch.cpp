@@ -1,5 +1,6 @@
 // The plan reader and the watch tracker, on their own.
 #include "planfile.h"
+#include "recordoutput.h"
 #include "recordtexts.h"
 #include "watchtracker.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -31,6 +33,75 @@ TEST(PlanFile, ReadsHeaderOrderQuotesEmptyCellsAndComments)
     EXPECT_FALSE(lines[0].change.hasMask);
     EXPECT_FALSE(lines[1].change.hasIp || lines[1].change.hasName || lines[1].change.hasPort);
     EXPECT_EQ(lines[1].change.addressMode, 0);
+}
+
+TEST(PlanFile, HeaderInAnyOrderWithTheListingsOwnColumnsPassedOver)
+{
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    ASSERT_TRUE(ReadPlan("Status,IP,conflict,Wifi,MAC,port\n"
+                         "Ethernet_Static,10.0.0.5,02:4B:00:00:00:09 02:4B:00:00:00:08,YES,02:4b:00:00:00:01,81\n"
+                         "anything,,,NO,024b00000002,\n",
+                         &lines, &errors))
+        << (errors.empty() ? "" : FormatPlanError("p", errors[0]));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(FormatMacColons(lines[0].mac), "02:4B:00:00:00:01");
+    EXPECT_EQ(FormatIPv4(lines[0].change.ip), "10.0.0.5");
+    EXPECT_EQ(lines[0].change.port, 81);
+    EXPECT_FALSE(lines[0].change.hasName || lines[0].change.hasMask || lines[0].change.addressMode != 0);
+    EXPECT_EQ(FormatMacColons(lines[1].mac), "02:4B:00:00:00:02");
+    EXPECT_FALSE(lines[1].change.hasIp || lines[1].change.hasPort);
+}
+
+// Every column a listing prints is read or passed over: none of them makes
+// a listing a bad plan.
+TEST(PlanFile, EveryColumnListPrintsIsTaken)
+{
+    std::vector<std::string> columns(CAMERA_FIELDS, CAMERA_FIELDS + CAMERA_FIELD_COUNT);
+    columns.push_back("conflict");
+    for (const std::string& column : columns) {
+        if (column == "mac")
+            continue;
+        std::vector<PlanLine> lines;
+        std::vector<PlanError> errors;
+        EXPECT_TRUE(ReadPlan("mac," + column + "\n02:4b:00:00:00:01,\n", &lines, &errors))
+            << column << ": " << (errors.empty() ? "" : FormatPlanError("p", errors[0]));
+    }
+}
+
+// list --format csv, written to a file, read back as a plan: every camera's
+// MAC, address, mask, gateway, name and port come back exactly, also a name
+// with a comma, a quote, a line break or a formula's first character.
+TEST(PlanFile, ListCsvReadsBackAsAPlan)
+{
+    SimSegment segment;
+    GenerateSegment(6, 17, &segment);
+    const char* const NAMES[] = {"Gate, north", "Say \"hi\"", "two\nlines", "=SUM(A1)", "-1", "Caméra Süd"};
+    std::vector<CameraRecord> cameras;
+    for (size_t i = 0; i < segment.cameras.size(); ++i) {
+        CameraRecord camera = segment.cameras[i].record;
+        std::memset(camera.cameraName, 0, sizeof(camera.cameraName));
+        std::memcpy(camera.cameraName, NAMES[i], std::strlen(NAMES[i]));
+        cameras.push_back(camera);
+    }
+    std::vector<std::string> conflicts(cameras.size());
+    conflicts[0] = FormatMacColons(cameras[1].mac);
+    std::ostringstream csv;
+    PrintCameras(csv, cameras, FORMAT_CSV, false, true, &conflicts);
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    ASSERT_TRUE(ReadPlan(csv.str(), &lines, &errors)) << FormatPlanError("p", errors[0]) << "\n" << csv.str();
+    ASSERT_EQ(lines.size(), cameras.size());
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        EXPECT_EQ(FormatMacColons(lines[i].mac), FormatMacColons(cameras[i].mac));
+        EXPECT_EQ(FormatIPv4(lines[i].change.ip), FormatIPv4(cameras[i].ip));
+        EXPECT_EQ(FormatIPv4(lines[i].change.mask), FormatIPv4(cameras[i].netMask));
+        EXPECT_EQ(FormatIPv4(lines[i].change.gateway), FormatIPv4(cameras[i].gateway));
+        EXPECT_EQ(lines[i].change.name, NAMES[i]);
+        EXPECT_EQ(lines[i].change.port, cameras[i].port1);
+    }
+    EXPECT_EQ(lines[2].nLine, 4);
+    EXPECT_EQ(lines[3].nLine, 6);  // the quoted line break counts as a line
 }
 
 struct PlanErrorCase {
@@ -70,7 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanErrorCase{"mac,ip,colour\n", 1, 3, "unknown column"},
                       PlanErrorCase{"mac,colour\n02:4b:00:00:00:01,\"open\n", 2, 2, "not closed"},
                       PlanErrorCase{"ip,name\n", 1, 1, "MAC address"},
-                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,\n02:4B:00:00:00:01,,,,,,\n", 2, 1, "already planned"},
+                      PlanErrorCase{"02:4b:00:00:00:01,,,,,,\n02:4B:00:00:00:01,,,,,,\n", 2, 1,
+                                    "02:4B:00:00:00:01 is also planned on line 1"},
+                      PlanErrorCase{"ip,mac\n10.0.0.1,02:4b:00:00:00:01\n10.0.0.2,024b.0000.0002\n"
+                                    "10.0.0.3,02:4B:00:00:00:01\n",
+                                    4, 2, "02:4B:00:00:00:01 is also planned on line 2"},
+                      PlanErrorCase{"mac,status,colour\n", 1, 3, "unknown column"},
+                      PlanErrorCase{"status,mac,ip,IP\n", 1, 4, "column named twice"},
                       PlanErrorCase{"02:4b:00:00:00:01,,,,,abcdefghijklmnopqrstuvwxyz0123456789,\n", 1, 6,
                                     "at most 32 bytes (36 were given)"}));
 
