@@ -89,9 +89,16 @@ private:
 
     void NoteFailure(const char* pszWhat)
     {
-        const char* pszWhy = pcap_geterr(m_pHandle);
-        m_lastError = m_name + ": " + pszWhat + ": " +
-                      (pszWhy && *pszWhy ? pszWhy : "the capture library gave no reason");
+        std::string why = pcap_geterr(m_pHandle) ? pcap_geterr(m_pHandle) : "";
+        // The library names its own system call ("send: Network is down"),
+        // which would repeat what pszWhat already says.
+        for (const char* pszCall : {"send: ", "recv: ", "recvfrom: ", "poll: "}) {
+            if (why.compare(0, std::strlen(pszCall), pszCall) == 0) {
+                why.erase(0, std::strlen(pszCall));
+                break;
+            }
+        }
+        m_lastError = m_name + ": " + pszWhat + ": " + (why.empty() ? "the capture library gave no reason" : why);
     }
 
     pcap_t* m_pHandle;
