@@ -1,6 +1,7 @@
 // adapters: the network adapters as -i names them, with MAC, link state and
 // every IPv4 address.
 #include "adapterinfo.h"
+#include "commandoptions.h"
 #include "commands.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
@@ -42,7 +43,7 @@ Command AddAdaptersCommand(CLI::App& app, CliEnvironment& env)
     auto pOptions = std::make_shared<AdaptersOptions>();
     AdaptersOptions& adapters = *pOptions;
     CLI::App* pAdapters = app.add_subcommand("adapters", "list the network adapters: MAC, link state and every IPv4 address");
-    pAdapters->add_option("--format", adapters.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
+    ListingFormatOption(pAdapters, &adapters.format);
     pAdapters->add_flag("--no-header", adapters.bNoHeader, "table and CSV without their header line");
 
     Command command;

@@ -81,7 +81,7 @@ Command AddListCommand(CLI::App& app, CliEnvironment& env)
     WaitOption(pList, &list.nWaitMs);
     pList->add_option("--expect", list.nExpected, "stop as soon as this many rows (a camera heard at two addresses: two) are there to print")->type_name("N")->check(CLI::Range(1, 1000000));
     pList->add_option("--quiet", list.nQuietMs, "stop once no new camera was heard for this long after the first: ms, or a time with its unit (500ms, 2s)")->type_name("TIME")->transform(DurationOption(0.001, true, 1, 600000));
-    pList->add_option("--format", list.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
+    ListingFormatOption(pList, &list.format);
     pList->add_option("--sort", list.sort, "mac, ip, name or status (default: the order of the replies)")->type_name("KEY");
     pList->add_flag("--no-header", list.bNoHeader, "table and CSV without their header line");
     pList->add_flag("--probe", list.bProbe, "also ask over ARP who answers for each camera's address");

@@ -51,7 +51,7 @@ Command AddWifiScanCommand(CLI::App& app, CliEnvironment& env)
     CLI::App* pWifiScan = app.add_subcommand("wifi-scan", "the access points the cameras see, merged as the window shows them");
     AdapterOption(pWifiScan, &wifiScan.adapter);
     WaitOption(pWifiScan, &wifiScan.nWaitMs);
-    pWifiScan->add_option("--format", wifiScan.format, "table, csv, json or jsonl (one object a line)")->type_name("FORMAT")->capture_default_str();
+    ListingFormatOption(pWifiScan, &wifiScan.format);
     pWifiScan->add_flag("--no-header", wifiScan.bNoHeader, "table and CSV without their header line");
 
     Command command;

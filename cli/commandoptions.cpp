@@ -42,6 +42,13 @@ void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce)
     pCommand->add_flag("--force", *pForce, "send an address even when another device answers for it over ARP");
 }
 
+void ListingFormatOption(CLI::App* pCommand, std::string* pFormat)
+{
+    pCommand->add_option("--format", *pFormat, "table, csv, json or jsonl (one object a line)")
+        ->type_name("FORMAT")
+        ->capture_default_str();
+}
+
 void ResultOptions(CLI::App* pCommand, std::string* pReport, std::string* pFormat)
 {
     pCommand->add_option("--report", *pReport,

@@ -20,6 +20,8 @@ void WaitOption(CLI::App* pCommand, int* pWaitMs);
 void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout);
 // --no-probe and --force: the ARP probe of new addresses.
 void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce);
+// --format of a command that prints a listing (adapters, list, wifi-scan).
+void ListingFormatOption(CLI::App* pCommand, std::string* pFormat);
 // --report and --format of set, assign and apply: the result records as
 // CSV in a file, and on standard output as lines or in a data format.
 void ResultOptions(CLI::App* pCommand, std::string* pReport, std::string* pFormat);
