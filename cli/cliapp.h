@@ -37,6 +37,10 @@ struct CliEnvironment {
     std::function<int()> stopExitCode;
     // Standard output is a pipe whose reader has gone (may be left empty).
     std::function<bool()> outputClosed;
+    // A benchmark's clock: called as each stage of a listing ends, with the
+    // stage's name ("received", "sorted", "conflicts", "cells", "formatted",
+    // "written"). Empty in the program.
+    std::function<void(const char* pszStage)> stageDone;
 };
 
 int RunCli(int argc, const char* const* argv, CliEnvironment& env);

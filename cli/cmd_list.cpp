@@ -49,20 +49,32 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     discover.nWaitMs = options.nWaitMs;
     discover.nExpected = options.nExpected;
     discover.nQuietMs = options.nQuietMs;
+    auto stageDone = [&env](const char* pszStage) {
+        if (env.stageDone)
+            env.stageDone(pszStage);
+    };
     std::vector<CameraRecord> cameras;
     if (!context.session->Discover(discover, &cameras)) {
         context.LinkFailed();
         return EXIT_FAILED;
     }
+    stageDone("received");
     SortCameras(&cameras, sortKey);
+    stageDone("sorted");
     std::vector<std::string> conflicts;
     int nConflicts = 0;
     if (!ListConflicts(context, cameras, options.bProbe, &conflicts, &nConflicts))
         return context.Stopped() ? context.StopCode() : EXIT_FAILED;
+    stageDone("conflicts");
     // CSV and JSON always carry the field; the table shows the column only when it has something to say.
-    PrintCameras(context.out, cameras, format, env.bOutTerminal, !options.bNoHeader,
-                 format == FORMAT_TABLE && nConflicts == 0 ? nullptr : &conflicts);
+    TextTable table = CameraTable(cameras, !options.bNoHeader,
+                                  format == FORMAT_TABLE && nConflicts == 0 ? nullptr : &conflicts);
+    stageDone("cells");
+    std::string text = FormatTable(table, format, env.bOutTerminal);
+    stageDone("formatted");
+    context.out << text;
     context.out.flush();
+    stageDone("written");
     if (env.nVerbosity >= 0)
         context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
     if (nConflicts > 0 && env.nVerbosity >= 0)

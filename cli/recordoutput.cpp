@@ -128,6 +128,11 @@ std::string CsvCell(const std::string& cell)
 
 void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal)
 {
+    out << FormatTable(table, format, bTerminal);
+}
+
+std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal)
+{
     size_t nColumns = table.header.size();
     if (format == FORMAT_JSON || format == FORMAT_JSONL) {
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
@@ -155,11 +160,9 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
             std::string lines;
             for (const auto& object : array)
                 lines += InertJson(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) + "\n";
-            out << lines;
-            return;
+            return lines;
         }
-        out << InertJson(array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << "\n";
-        return;
+        return InertJson(array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) + "\n";
     }
     // Lines are built into one text and written at once: thousands of
     // cameras must not cost thousands of stream operations.
@@ -179,8 +182,7 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
             line(table.header);
         for (const auto& row : table.rows)
             line(row);
-        out << text;
-        return;
+        return text;
     }
     // A table is read on a terminal: every cell escaped, so that one row is
     // one line and no cell can act on the terminal.
@@ -221,11 +223,16 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
         else
             text += '\n';
     }
-    out << text;
+    return text;
 }
 
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal,
                   bool bHeader, const std::vector<std::string>* pConflicts)
+{
+    PrintTable(out, CameraTable(cameras, bHeader, pConflicts), format, bTerminal);
+}
+
+TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader, const std::vector<std::string>* pConflicts)
 {
     TextTable table;
     table.bHeader = bHeader;
@@ -248,7 +255,7 @@ void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, O
         for (size_t i = 0; i < table.rows.size(); ++i)
             table.rows[i].push_back(i < pConflicts->size() ? (*pConflicts)[i] : std::string());
     }
-    PrintTable(out, table, format, bTerminal);
+    return table;
 }
 
 void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,

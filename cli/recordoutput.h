@@ -48,6 +48,11 @@ struct TextTable {
     std::vector<std::vector<std::string>> rows;
 };
 void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal = false);
+// What PrintTable writes, as one text.
+std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal = false);
+// The table PrintCameras prints (its rows the cameras' field texts).
+TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader = true,
+                      const std::vector<std::string>* pConflicts = nullptr);
 
 // One CSV cell: with the formula guard of GuardCsvCell, and quoted when it
 // holds a comma, a quote or a line break.
