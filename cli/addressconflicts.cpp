@@ -16,21 +16,47 @@ using kestrova::cli::CameraMacKey;
 std::vector<std::vector<uint64_t>> FindAddressConflicts(const std::vector<CameraRecord>& cameras,
                                                         const ArpHolders* pHolders)
 {
-    std::unordered_map<uint32_t, std::set<uint64_t>> byAddress;
-    for (const CameraRecord& camera : cameras)
-        byAddress[AddressValue(camera.ip)].insert(CameraMacKey(camera.mac));
+    // Nearly every camera is alone at its address: one pass notes the first
+    // MAC heard at each address and which addresses a second MAC holds too;
+    // only the cameras at those (or at an address the probe heard answered)
+    // have their others gathered.
+    std::unordered_map<uint32_t, uint64_t> firstMac;
+    firstMac.reserve(cameras.size());
+    std::unordered_map<uint32_t, std::set<uint64_t>> shared;
+    for (const CameraRecord& camera : cameras) {
+        uint32_t address = AddressValue(camera.ip);
+        if (address == 0)
+            continue;
+        uint64_t key = CameraMacKey(camera.mac);
+        auto first = firstMac.emplace(address, key);
+        if (!first.second && first.first->second != key)
+            shared[address];
+    }
+    for (const CameraRecord& camera : cameras) {
+        auto it = shared.find(AddressValue(camera.ip));
+        if (it != shared.end())
+            it->second.insert(CameraMacKey(camera.mac));
+    }
     std::vector<std::vector<uint64_t>> conflicts(cameras.size());
     for (size_t i = 0; i < cameras.size(); ++i) {
         uint32_t address = AddressValue(cameras[i].ip);
         if (address == 0)
             continue;
-        uint64_t self = CameraMacKey(cameras[i].mac);
-        std::set<uint64_t> others = byAddress[address];
+        auto sharedAt = shared.find(address);
+        const std::vector<uint64_t>* pHeard = nullptr;
         if (pHolders != nullptr) {
             auto it = pHolders->find(address);
             if (it != pHolders->end())
-                others.insert(it->second.begin(), it->second.end());
+                pHeard = &it->second;
         }
+        if (sharedAt == shared.end() && pHeard == nullptr)
+            continue;  // alone at its address, and no one else answered for it
+        uint64_t self = CameraMacKey(cameras[i].mac);
+        std::set<uint64_t> others;
+        if (sharedAt != shared.end())
+            others = sharedAt->second;
+        if (pHeard != nullptr)
+            others.insert(pHeard->begin(), pHeard->end());
         others.erase(self);
         conflicts[i].assign(others.begin(), others.end());
     }

@@ -98,18 +98,34 @@ std::vector<std::string> ListItems(const std::string& cell)
 
 void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key)
 {
-    auto less = [key](const CameraRecord& a, const CameraRecord& b) {
+    if (key == SORT_NONE)
+        return;  // the order of the replies
+    std::vector<CameraRecord>& cameras = *pCameras;
+    // The texts compared are made once per camera, not once per comparison,
+    // and the records move once, at the end.
+    std::vector<std::string> texts;
+    if (key == SORT_NAME || key == SORT_STATUS) {
+        texts.reserve(cameras.size());
+        for (const CameraRecord& camera : cameras)
+            texts.push_back(Folded(key == SORT_NAME ? CameraNameText(camera) : CameraFieldText(camera, STATUS_FIELD)));
+    }
+    std::vector<size_t> order(cameras.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto less = [&](size_t a, size_t b) {
         switch (key) {
-        case SORT_MAC: return std::memcmp(a.mac, b.mac, 6) < 0;
-        case SORT_IP: return AddressValue(a.ip) < AddressValue(b.ip);
-        case SORT_NAME: return Folded(CameraNameText(a)) < Folded(CameraNameText(b));
+        case SORT_MAC: return std::memcmp(cameras[a].mac, cameras[b].mac, 6) < 0;
+        case SORT_IP: return AddressValue(cameras[a].ip) < AddressValue(cameras[b].ip);
         // By the status as printed, not by the code behind it.
-        case SORT_STATUS:
-            return Folded(CameraFieldText(a, STATUS_FIELD)) < Folded(CameraFieldText(b, STATUS_FIELD));
-        default: return false;
+        default: return texts[a] < texts[b];
         }
     };
-    std::stable_sort(pCameras->begin(), pCameras->end(), less);
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<CameraRecord> sorted;
+    sorted.reserve(cameras.size());
+    for (size_t i : order)
+        sorted.push_back(cameras[i]);
+    cameras.swap(sorted);
 }
 
 std::string CsvCell(const std::string& cell)

@@ -5,11 +5,36 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+const char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// An address byte in decimal, as "%d" writes it.
+char* PutDecimal(char* p, unsigned int value)
+{
+    if (value >= 100)
+        *p++ = static_cast<char>('0' + value / 100);
+    if (value >= 10)
+        *p++ = static_cast<char>('0' + value / 10 % 10);
+    *p++ = static_cast<char>('0' + value % 10);
+    return p;
+}
+
+}  // namespace
+
+// The MAC and address texts are written digit by digit: a list of thousands
+// of cameras formats them tens of thousands of times, and the formatted
+// print's parsing of its pattern cost more than the rest of a row.
 std::string FormatMacColons(const unsigned char* m)
 {
-    char sz[32];
-    std::snprintf(sz, sizeof(sz), "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
-    return sz;
+    char sz[17];
+    for (int i = 0; i < 6; ++i) {
+        sz[3 * i] = HEX_DIGITS[m[i] >> 4];
+        sz[3 * i + 1] = HEX_DIGITS[m[i] & 0x0F];
+        if (i < 5)
+            sz[3 * i + 2] = ':';
+    }
+    return std::string(sz, sizeof(sz));
 }
 
 std::string FormatMacSpaced(const unsigned char* m)
@@ -21,9 +46,14 @@ std::string FormatMacSpaced(const unsigned char* m)
 
 std::string FormatIPv4(const unsigned char* a)
 {
-    char sz[20];
-    std::snprintf(sz, sizeof(sz), "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
-    return sz;
+    char sz[15];
+    char* p = sz;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *p++ = '.';
+        p = PutDecimal(p, a[i]);
+    }
+    return std::string(sz, static_cast<size_t>(p - sz));
 }
 
 std::string CameraCellText(const CameraRecord& r, int nColumn)

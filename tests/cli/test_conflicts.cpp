@@ -1,6 +1,7 @@
 // Address conflicts: the probe that asks who answers for an address, and the
 // commands that skip or refuse an address another device holds.
 #include "arpframes.h"
+#include "addressconflicts.h"
 #include "arpprobe.h"
 #include "cameraframes.h"
 #include "fakesegment.h"
@@ -357,6 +358,52 @@ TEST(Conflicts, ListNamesTheOtherCamerasOnOneAddressAndCountsThem)
     std::vector<std::string> table = Lines(run.out.str());
     ASSERT_EQ(table.size(), 7u);
     EXPECT_TRUE(Has(table[0], "  conflict")) << table[0];
+}
+
+// Who else holds each camera's address, over one list with every kind of
+// row: alone, sharing with one and with two others, heard at two addresses,
+// without an address, and answered for by the probe (itself, another, both).
+TEST(Conflicts, EachCameraGetsExactlyTheOtherMacsAtItsAddressInAscendingOrder)
+{
+    struct Row {
+        uint64_t mac;
+        uint32_t address;
+    };
+    const Row rows[] = {
+        {0x0A, A(10, 0, 0, 1)},  // alone
+        {0x0B, A(10, 0, 0, 2)}, {0x0C, A(10, 0, 0, 2)},                          // two on one address
+        {0x0F, A(10, 0, 0, 3)}, {0x0D, A(10, 0, 0, 3)}, {0x0E, A(10, 0, 0, 3)},  // three, not in order
+        {0x0D, A(10, 0, 0, 4)},  // 0x0D heard at a second address, alone there
+        {0x10, 0}, {0x11, 0},    // no address: never a conflict
+        {0x12, A(10, 0, 0, 5)},  // the probe heard only itself
+        {0x13, A(10, 0, 0, 6)},  // the probe heard another host
+        {0x14, A(10, 0, 0, 2)},  // a third on 10.0.0.2, which the probe heard answered by 0x0B and a host
+    };
+    std::vector<CameraRecord> cameras;
+    for (const Row& row : rows) {
+        CameraRecord camera;
+        std::memset(&camera, 0, sizeof(camera));
+        for (int i = 0; i < 6; ++i)
+            camera.mac[i] = static_cast<unsigned char>(row.mac >> (8 * (5 - i)));
+        for (int i = 0; i < 4; ++i)
+            camera.ip[i] = static_cast<unsigned char>(row.address >> (8 * (3 - i)));
+        cameras.push_back(camera);
+    }
+    const uint64_t HOST = Key(PRINTER);
+    ArpHolders holders;
+    holders[A(10, 0, 0, 5)] = {0x12};
+    holders[A(10, 0, 0, 6)] = {HOST};
+    holders[A(10, 0, 0, 2)] = {HOST, 0x0B};
+    typedef std::vector<uint64_t> Macs;
+    const std::vector<Macs> unprobed = {
+        {}, {0x0C, 0x14}, {0x0B, 0x14}, {0x0D, 0x0E}, {0x0E, 0x0F}, {0x0D, 0x0F}, {}, {}, {}, {}, {}, {0x0B, 0x0C},
+    };
+    const std::vector<Macs> probed = {
+        {}, {0x0C, 0x14, HOST}, {0x0B, 0x14, HOST}, {0x0D, 0x0E}, {0x0E, 0x0F}, {0x0D, 0x0F}, {}, {}, {}, {}, {HOST},
+        {0x0B, 0x0C, HOST},
+    };
+    EXPECT_EQ(FindAddressConflicts(cameras, nullptr), unprobed);
+    EXPECT_EQ(FindAddressConflicts(cameras, &holders), probed);
 }
 
 TEST(Conflicts, ListWithProbeNamesAnotherHostAnsweringForACamerasAddress)

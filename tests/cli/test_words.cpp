@@ -273,6 +273,50 @@ TEST(Sorting, NamesIgnoreCaseAndStatusFollowsItsText)
     }
 }
 
+// Cameras equal under the key keep the order of the replies, for every key:
+// the same order as a stable sort comparing the printed texts directly.
+TEST(Sorting, TiesKeepTheOrderOfTheReplies)
+{
+    SimSegment segment = TestSegment(60);
+    AssignChangedAddresses(&segment, 10);  // ten MACs at a second address, later in the list
+    std::vector<CameraRecord> cameras;
+    for (size_t i = 0; i < segment.cameras.size(); ++i)
+        cameras.push_back(segment.cameras[i].record);
+    for (size_t i = 0; i < 10; ++i) {
+        CameraRecord twice = cameras[i];
+        std::memcpy(twice.ip, segment.cameras[i].altIp, 4);
+        cameras.push_back(twice);
+    }
+    const char* const names[] = {"same", "SAME", "other", "Same"};
+    for (size_t i = 0; i < cameras.size(); i += 2) {
+        std::memset(cameras[i].cameraName, 0, sizeof(cameras[i].cameraName));
+        std::memcpy(cameras[i].cameraName, names[i % 4], std::strlen(names[i % 4]));
+    }
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return text;
+    };
+    auto id = [](const CameraRecord& r) { return FormatMacColons(r.mac) + "/" + FormatIPv4(r.ip); };
+    for (CameraSortKey key : {SORT_NONE, SORT_MAC, SORT_IP, SORT_NAME, SORT_STATUS}) {
+        std::vector<CameraRecord> expected = cameras;
+        std::stable_sort(expected.begin(), expected.end(), [&](const CameraRecord& a, const CameraRecord& b) {
+            switch (key) {
+            case SORT_MAC: return std::memcmp(a.mac, b.mac, 6) < 0;
+            case SORT_IP: return std::memcmp(a.ip, b.ip, 4) < 0;
+            case SORT_NAME: return lower(CameraFieldText(a, 6)) < lower(CameraFieldText(b, 6));
+            case SORT_STATUS: return lower(CameraFieldText(a, 5)) < lower(CameraFieldText(b, 5));
+            default: return false;
+            }
+        });
+        std::vector<CameraRecord> sorted = cameras;
+        SortCameras(&sorted, key);
+        ASSERT_EQ(sorted.size(), expected.size());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            EXPECT_EQ(id(sorted[i]), id(expected[i])) << "key " << key << ", row " << i;
+    }
+}
+
 }  // namespace
 
 namespace {

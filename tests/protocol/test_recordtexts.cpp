@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,28 @@ TEST(RecordTexts, CameraRow)
         EXPECT_EQ(CameraCellText(r, 5), c.statusText);
     }
     EXPECT_EQ(FormatMacSpaced(r.mac), "00 : 0A : B1 : FF : 10 : 01");
+}
+
+// The MAC and address texts are written digit by digit: every byte value in
+// every position reads as the formatted print writes it.
+TEST(RecordTexts, EveryByteOfAMacAndAnAddressAsPrintfWritesIt)
+{
+    for (int v = 0; v < 256; ++v) {
+        for (int at = 0; at < 6; ++at) {
+            unsigned char mac[6] = {0x00, 0x1A, 0x2B, 0xC3, 0xD4, 0xE5};
+            mac[at] = static_cast<unsigned char>(v);
+            char sz[32];
+            std::snprintf(sz, sizeof(sz), "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
+                          mac[5]);
+            EXPECT_EQ(FormatMacColons(mac), sz);
+            if (at >= 4)
+                continue;
+            unsigned char ip[4] = {7, 99, 100, 255};
+            ip[at] = static_cast<unsigned char>(v);
+            std::snprintf(sz, sizeof(sz), "%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+            EXPECT_EQ(FormatIPv4(ip), sz);
+        }
+    }
 }
 
 TEST(RecordTexts, AccessPointRow)
