@@ -147,62 +147,61 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
     out << FormatTable(table, format, bTerminal);
 }
 
-std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal)
+namespace {
+
+// A cell that CsvCell leaves exactly as it is, told without copying it:
+// printable ASCII without a comma or a quote, no blank at either end, and
+// not starting with a character that could make it a formula (the guard's
+// characters and the apostrophe it adds). Anything else goes through
+// CsvCell, so its rules stay the only rules.
+bool IsPlainCsvCell(const std::string& cell)
+{
+    if (cell.empty())
+        return true;
+    char first = cell.front();
+    if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\'' || first == ' ' ||
+        cell.back() == ' ')
+        return false;
+    for (char c : cell) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == ',' || c == '"')
+            return false;
+    }
+    return true;
+}
+
+std::string CsvText(const TextTable& table, bool bTerminal)
 {
     size_t nColumns = table.header.size();
-    if (format == FORMAT_JSON || format == FORMAT_JSONL) {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (const auto& row : table.rows) {
-            nlohmann::ordered_json object = nlohmann::ordered_json::object();
-            for (size_t c = 0; c < nColumns; ++c) {
-                bool bNumber = c < table.numeric.size() && table.numeric[c];
-                bool bFlag = c < table.flag.size() && table.flag[c];
-                bool bList = c < table.list.size() && table.list[c];
-                if (bList)
-                    object[table.header[c]] = ListItems(row[c]);
-                else if (bNumber)
-                    object[table.header[c]] = std::stoll(row[c]);  // the program's own digits
-                else if (bFlag)
-                    object[table.header[c]] = row[c] == "YES";
-                else
-                    object[table.header[c]] = row[c];
-            }
-            array.push_back(object);
-        }
-        // JSON escapes every control character itself. Texts from cameras are
-        // bytes of their code page: a byte that is not UTF-8 becomes U+FFFD
-        // (the valid rest stays exact), so the output is always valid JSON.
-        if (format == FORMAT_JSONL) {
-            std::string lines;
-            for (const auto& object : array)
-                lines += InertJson(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) + "\n";
-            return lines;
-        }
-        return InertJson(array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) + "\n";
-    }
-    // Lines are built into one text and written at once: thousands of
-    // cameras must not cost thousands of stream operations.
     std::string text;
-    text.reserve((table.rows.size() + 1) * 96);
-    if (format == FORMAT_CSV) {
-        auto line = [&](const std::vector<std::string>& cells) {
-            for (size_t c = 0; c < nColumns; ++c) {
-                if (c > 0)
-                    text += ',';
-                // The file keeps every name exactly; a terminal is shown it escaped.
-                text += CsvCell(bTerminal ? SafeText(cells[c]) : cells[c]);
-            }
-            text += '\n';
-        };
-        if (table.bHeader)
-            line(table.header);
-        for (const auto& row : table.rows)
-            line(row);
-        return text;
-    }
-    // A table is read on a terminal: every cell escaped, so that one row is
-    // one line and no cell can act on the terminal.
-    // Most cells need no escape: only the others are copied.
+    text.reserve((table.rows.size() + 1) * 128);
+    auto line = [&](const std::vector<std::string>& cells) {
+        for (size_t c = 0; c < nColumns; ++c) {
+            if (c > 0)
+                text += ',';
+            const std::string& cell = cells[c];
+            if (IsPlainCsvCell(cell))
+                text += cell;
+            else  // the file keeps every name exactly; a terminal is shown it escaped
+                text += CsvCell(bTerminal ? SafeText(cell) : cell);
+        }
+        text += '\n';
+    };
+    if (table.bHeader)
+        line(table.header);
+    for (const auto& row : table.rows)
+        line(row);
+    return text;
+}
+
+// A table is read on a terminal: every cell escaped, so that one row is one
+// line and no cell can act on the terminal.
+std::string AlignedText(const TextTable& table)
+{
+    size_t nColumns = table.header.size();
+    // Most cells are printable ASCII, which SafeText leaves as it is and
+    // where a byte is a column: they are used in place, only the others
+    // are escaped into copies.
     std::vector<std::string> escaped;
     std::vector<const std::string*> shown;
     std::vector<size_t> cellWidths;
@@ -212,17 +211,19 @@ std::string FormatTable(const TextTable& table, OutputFormat format, bool bTermi
     std::vector<size_t> escapedAt;
     auto take = [&](const std::vector<std::string>& cells) {
         for (size_t c = 0; c < nColumns; ++c) {
-            std::string safe = SafeText(cells[c]);
-            if (safe.size() == cells[c].size()) {  // escaping only ever lengthens
-                shown.push_back(&cells[c]);
+            const std::string& cell = cells[c];
+            size_t nWidth;
+            if (IsPlainAscii(cell)) {
+                shown.push_back(&cell);
+                nWidth = cell.size();
             } else {
                 escapedAt.push_back(shown.size());
                 shown.push_back(nullptr);
-                escaped.push_back(std::move(safe));
+                escaped.push_back(SafeText(cell));
+                nWidth = TextWidth(escaped.back());
             }
-            const std::string& cell = shown.back() != nullptr ? cells[c] : escaped.back();
-            cellWidths.push_back(TextWidth(cell));
-            widths[c] = std::max(widths[c], cellWidths.back());
+            cellWidths.push_back(nWidth);
+            widths[c] = std::max(widths[c], nWidth);
         }
     };
     if (table.bHeader)
@@ -231,6 +232,11 @@ std::string FormatTable(const TextTable& table, OutputFormat format, bool bTermi
         take(row);
     for (size_t i = 0; i < escapedAt.size(); ++i)  // stable now that escaped is complete
         shown[escapedAt[i]] = &escaped[i];
+    size_t nLineWidth = 0;
+    for (size_t width : widths)
+        nLineWidth += width + 2;
+    std::string text;
+    text.reserve(shown.size() / (nColumns > 0 ? nColumns : 1) * (nLineWidth + 1) + 64);
     for (size_t i = 0; i < shown.size(); ++i) {
         size_t c = i % nColumns;
         text += *shown[i];
@@ -240,6 +246,133 @@ std::string FormatTable(const TextTable& table, OutputFormat format, bool bTermi
             text += '\n';
     }
     return text;
+}
+
+// JSON as the library writes it (dump with an indentation of 2, or on one
+// line), written here directly: building the library's value of every row
+// and then dumping it cost several times the rest of a listing. Texts that
+// need no escaping (printable ASCII without a quote or a backslash) are
+// copied between quotes, which is exactly what the library writes for
+// them; any other text is written by the library itself, invalid UTF-8
+// replaced as before, and made inert (InertJson) on its own: the rest of
+// the output is ASCII, so this is what InertJson of the whole would give.
+void AppendJsonString(std::string* pText, const std::string& value)
+{
+    bool bPlain = true;
+    for (char c : value) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
+            bPlain = false;
+            break;
+        }
+    }
+    if (bPlain) {
+        *pText += '"';
+        *pText += value;
+        *pText += '"';
+        return;
+    }
+    *pText += InertJson(
+        nlohmann::ordered_json(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+// nIndent: the indentation of the line the value starts on, -1 on one line.
+void AppendJsonValue(std::string* pText, const TextTable& table, size_t c, const std::string& cell, int nIndent)
+{
+    bool bNumber = c < table.numeric.size() && table.numeric[c];
+    bool bFlag = c < table.flag.size() && table.flag[c];
+    bool bList = c < table.list.size() && table.list[c];
+    if (bList) {
+        std::vector<std::string> items = ListItems(cell);
+        if (items.empty()) {
+            *pText += "[]";
+            return;
+        }
+        *pText += '[';
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                *pText += ',';
+            if (nIndent >= 0) {
+                *pText += '\n';
+                pText->append(static_cast<size_t>(nIndent) + 2, ' ');
+            }
+            AppendJsonString(pText, items[i]);
+        }
+        if (nIndent >= 0) {
+            *pText += '\n';
+            pText->append(static_cast<size_t>(nIndent), ' ');
+        }
+        *pText += ']';
+    } else if (bNumber) {
+        *pText += std::to_string(std::stoll(cell));  // the program's own digits
+    } else if (bFlag) {
+        *pText += cell == "YES" ? "true" : "false";
+    } else {
+        AppendJsonString(pText, cell);
+    }
+}
+
+// One row as an object; nIndent as above. The header's names are distinct.
+void AppendJsonObject(std::string* pText, const TextTable& table, const std::vector<std::string>& row, int nIndent)
+{
+    size_t nColumns = table.header.size();
+    if (nColumns == 0) {
+        *pText += "{}";
+        return;
+    }
+    *pText += '{';
+    for (size_t c = 0; c < nColumns; ++c) {
+        if (c > 0)
+            *pText += ',';
+        if (nIndent >= 0) {
+            *pText += '\n';
+            pText->append(static_cast<size_t>(nIndent) + 2, ' ');
+        }
+        AppendJsonString(pText, table.header[c]);
+        *pText += nIndent >= 0 ? ": " : ":";
+        AppendJsonValue(pText, table, c, row[c], nIndent >= 0 ? nIndent + 2 : -1);
+    }
+    if (nIndent >= 0) {
+        *pText += '\n';
+        pText->append(static_cast<size_t>(nIndent), ' ');
+    }
+    *pText += '}';
+}
+
+// JSON escapes every control character itself. Texts from cameras are bytes
+// of their code page: a byte that is not UTF-8 becomes U+FFFD (the valid
+// rest stays exact), so the output is always valid JSON.
+std::string JsonText(const TextTable& table, bool bLines)
+{
+    std::string text;
+    text.reserve(table.rows.size() * (bLines ? 192 : 256) + 8);
+    if (bLines) {
+        for (const auto& row : table.rows) {
+            AppendJsonObject(&text, table, row, -1);
+            text += '\n';
+        }
+        return text;
+    }
+    if (table.rows.empty())
+        return "[]\n";
+    text += '[';
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        text += r > 0 ? ",\n  " : "\n  ";
+        AppendJsonObject(&text, table, table.rows[r], 2);
+    }
+    text += "\n]\n";
+    return text;
+}
+
+}  // namespace
+
+std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal)
+{
+    if (format == FORMAT_JSON || format == FORMAT_JSONL)
+        return JsonText(table, format == FORMAT_JSONL);
+    if (format == FORMAT_CSV)
+        return CsvText(table, bTerminal);
+    return AlignedText(table);
 }
 
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal,
@@ -260,6 +393,7 @@ TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader, co
     table.rows.reserve(cameras.size());
     for (const CameraRecord& camera : cameras) {
         std::vector<std::string> row;
+        row.reserve(CAMERA_FIELD_COUNT + 1);  // and the conflict
         for (int f = 0; f < CAMERA_FIELD_COUNT; ++f)
             row.push_back(CameraFieldText(camera, f));
         table.rows.push_back(std::move(row));

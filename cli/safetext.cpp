@@ -66,7 +66,8 @@ bool IsInvisibleControl(uint32_t code)
            code == 0x2029 || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
-// True when every byte is printable ASCII: the common case, taken as is.
+}  // namespace
+
 bool IsPlainAscii(const std::string& text)
 {
     for (char c : text) {
@@ -76,8 +77,6 @@ bool IsPlainAscii(const std::string& text)
     }
     return true;
 }
-
-}  // namespace
 
 std::string SafeTextClipped(const std::string& text, size_t nMaxChars)
 {

@@ -32,6 +32,11 @@ std::string InertJson(std::string json);
 // Characters of a valid UTF-8 text (what a column takes on a terminal).
 size_t TextWidth(const std::string& text);
 
+// Every byte printable ASCII (0x20 to 0x7E): SafeText leaves such a text as
+// it is, and each of its bytes takes one column. Output of many cells checks
+// this first and skips the escaping and its copy for the common case.
+bool IsPlainAscii(const std::string& text);
+
 // A CSV cell that a spreadsheet would take for a formula: it begins with
 // '=', '+', '-', '@', a tab or a carriage return, possibly after
 // apostrophes. Such a cell is written with one more leading apostrophe, so

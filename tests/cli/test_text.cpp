@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 // The engine's names this file uses.
 using kestrova::cli::SetJob;
@@ -285,6 +287,126 @@ TEST(HostileNames, JsonKeepsEveryValidNameExactlyAndStaysValid)
         } else {
             EXPECT_EQ(name, HOSTILE_NAMES[i]);
         }
+    }
+}
+
+// The formats write plain cells straight through and leave the rest to the
+// escaping rules: every output must equal what those rules give cell by
+// cell (CsvCell, SafeText and TextWidth, the JSON library with InertJson),
+// over random cells of plain text, every character a rule looks at, and
+// fragments of bad UTF-8.
+namespace reference {
+
+std::string Csv(const TextTable& table, bool bTerminal)
+{
+    std::string text;
+    auto line = [&](const std::vector<std::string>& cells) {
+        for (size_t c = 0; c < cells.size(); ++c)
+            text += (c > 0 ? "," : "") + CsvCell(bTerminal ? SafeText(cells[c]) : cells[c]);
+        text += '\n';
+    };
+    if (table.bHeader)
+        line(table.header);
+    for (const auto& row : table.rows)
+        line(row);
+    return text;
+}
+
+std::string Aligned(const TextTable& table)
+{
+    std::vector<std::vector<std::string>> lines;
+    if (table.bHeader)
+        lines.push_back(table.header);
+    lines.insert(lines.end(), table.rows.begin(), table.rows.end());
+    std::vector<size_t> widths(table.header.size(), 0);
+    for (auto& cells : lines) {
+        for (size_t c = 0; c < cells.size(); ++c) {
+            cells[c] = SafeText(cells[c]);
+            widths[c] = std::max(widths[c], TextWidth(cells[c]));
+        }
+    }
+    std::string text;
+    for (const auto& cells : lines) {
+        for (size_t c = 0; c < cells.size(); ++c) {
+            text += cells[c];
+            text += c + 1 < cells.size() ? std::string(widths[c] - TextWidth(cells[c]) + 2, ' ') : "\n";
+        }
+    }
+    return text;
+}
+
+std::string Json(const TextTable& table, bool bLines)
+{
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const auto& row : table.rows) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        for (size_t c = 0; c < table.header.size(); ++c) {
+            if (table.list[c]) {
+                std::vector<std::string> items;
+                std::istringstream words(row[c]);
+                for (std::string word; std::getline(words, word, ' ');) {
+                    if (!word.empty())
+                        items.push_back(word);
+                }
+                object[table.header[c]] = items;
+            } else if (table.numeric[c]) {
+                object[table.header[c]] = std::stoll(row[c]);
+            } else if (table.flag[c]) {
+                object[table.header[c]] = row[c] == "YES";
+            } else {
+                object[table.header[c]] = row[c];
+            }
+        }
+        array.push_back(object);
+    }
+    const auto replace = nlohmann::ordered_json::error_handler_t::replace;
+    if (!bLines)
+        return InertJson(array.dump(2, ' ', false, replace)) + "\n";
+    std::string text;
+    for (const auto& object : array)
+        text += InertJson(object.dump(-1, ' ', false, replace)) + "\n";
+    return text;
+}
+
+}  // namespace reference
+
+TEST(OutputFormats, WriteExactlyWhatTheEscapingRulesGiveCellByCell)
+{
+    const char* const PIECES[] = {
+        "a", "Zq", "07", " ", "  ", ",", "\"", "'", "=", "+", "-", "@", "\t", "\r", "\n", "\\", "/", ".", ":",
+        "\x7f", "\x1b", "\x01", "\xc3\xa9", "\xe6\x9d\xb1", "\xf0\x9f\x93\xb7", "\xe2\x80\xae", "\xe2\x80\xa8",
+        "\xc2\x9b", "\xc2\xa0", "\xff", "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80",
+    };
+    const size_t nPieces = sizeof(PIECES) / sizeof(PIECES[0]);
+    std::mt19937 random(31);
+    auto text = [&](size_t nMaxPieces, bool bPlainOnly) {
+        std::string cell;
+        size_t n = random() % (nMaxPieces + 1);
+        for (size_t i = 0; i < n; ++i)
+            cell += PIECES[random() % (bPlainOnly ? 3 : nPieces)];
+        return cell;
+    };
+    for (int round = 0; round < 400; ++round) {
+        TextTable table;
+        table.bHeader = round % 3 != 0;
+        // Columns of text (mostly plain in some rounds), a number, a flag and a list.
+        table.header = {"mac", "n\xc3\xa4me" + text(2, false), "port", "wifi", "addresses"};
+        table.numeric = {false, false, true, false, false};
+        table.flag = {false, false, false, true, false};
+        table.list = {false, false, false, false, true};
+        size_t nRows = random() % 6;
+        for (size_t r = 0; r < nRows; ++r) {
+            bool bPlain = round % 2 == 0;
+            std::string number = std::to_string(static_cast<int>(random() % 200000) - 1000);
+            table.rows.push_back({text(6, bPlain), text(8, bPlain && r % 2 == 0),
+                                  round % 4 == 0 ? number + "%" : number, random() % 2 ? "YES" : text(1, false),
+                                  text(7, false)});
+        }
+        for (bool bTerminal : {false, true})
+            EXPECT_EQ(FormatTable(table, FORMAT_CSV, bTerminal), reference::Csv(table, bTerminal)) << "round " << round;
+        EXPECT_EQ(FormatTable(table, FORMAT_TABLE), reference::Aligned(table)) << "round " << round;
+        EXPECT_EQ(FormatTable(table, FORMAT_JSON), reference::Json(table, false)) << "round " << round;
+        EXPECT_EQ(FormatTable(table, FORMAT_JSONL), reference::Json(table, true)) << "round " << round;
     }
 }
 
