@@ -14,6 +14,7 @@ libcli11-dev nlohmann-json3-dev
 xvfb x11-utils imagemagick
 iproute2 tcpdump procps psmisc
 tshark help2man libcap2-bin dpkg-dev lintian
+msitools wixl osslsigncode openssl
 "
 
 missing=""
