@@ -18,9 +18,13 @@ add_custom_command(
     COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/msi/build-msi.sh ${KESTROVA_PACKAGE_DIR} ${KESTROVA_PACKAGE_ARCH}
             ${PROJECT_VERSION} ${KESTROVA_MSI} ${CMAKE_SOURCE_DIR}/app/res/Kestrova.ico
     COMMAND ${KESTROVA_SIGN_COMMAND} ${KESTROVA_MSI}
-    DEPENDS ${KESTROVA_PACKAGE_ZIP} ${CMAKE_SOURCE_DIR}/cmake/msi/Kestrova.wxs
+    # The zip's rule makes the folder; naming its output here would run that
+    # rule in this target as well, so the zip's inputs stand in for it.
+    DEPENDS ${KESTROVA_PACKAGE_BINARIES} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+            ${CMAKE_SOURCE_DIR}/cmake/msi/Kestrova.wxs
             ${CMAKE_SOURCE_DIR}/cmake/msi/build-msi.sh ${CMAKE_SOURCE_DIR}/cmake/msi/finish-msi.sh
             ${CMAKE_SOURCE_DIR}/app/res/Kestrova.ico ${CMAKE_SOURCE_DIR}/scripts/sign-release.sh
     COMMENT "Packaging ${KESTROVA_PACKAGE_NAME}.msi"
     VERBATIM)
 add_custom_target(package_msi ALL DEPENDS ${KESTROVA_MSI})
+add_dependencies(package_msi package_zip)
