@@ -194,7 +194,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     const std::vector<Command> commands = {
         AddAdaptersCommand(app, env), AddListCommand(app, env),     AddSetCommand(app, env),
         AddAssignCommand(app, env),   AddApplyCommand(app, env),    AddWifiScanCommand(app, env),
-        AddWifiSetCommand(app, env),  AddWatchCommand(app, env),
+        AddWifiSetCommand(app, env),  AddWatchCommand(app, env),    AddHistoryCommand(app, env),
     };
     std::vector<std::string> names;
     for (const Command& command : commands)

@@ -6,6 +6,9 @@
 #include "timeoption.h"
 #include "watchconflicts.h"
 #include "watchtracker.h"
+#ifdef KESTROVA_SITE_MEMORY
+#include "watchmemory.h"
+#endif
 
 #include <CLI/CLI.hpp>
 #include <ctime>
@@ -23,6 +26,7 @@ struct WatchOptions {
     double intervalS = 5;
     double offlineAfterS = 0;  // 0: three intervals
     std::string format = "text";
+    std::string db;  // the site's memory across runs; empty: none
 };
 
 std::string UtcNow()
@@ -54,6 +58,22 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         context.Error("--offline-after must be at least the interval (" + interval.str() + " s); nothing was sent");
         return EXIT_USAGE;
     }
+#ifdef KESTROVA_SITE_MEMORY
+    std::unique_ptr<kestrova::cli::CWatchMemory> pMemory;
+    if (!options.db.empty()) {
+        pMemory.reset(new kestrova::cli::CWatchMemory);
+        std::string error;
+        if (!pMemory->Open(options.db, &error)) {
+            context.Error(error + "; nothing was sent");
+            return EXIT_FAILED;
+        }
+    }
+#else
+    if (!options.db.empty()) {
+        context.Error("--db: the history of a site is kept by the Linux build of kestrova-cli; nothing was sent");
+        return EXIT_USAGE;
+    }
+#endif
     int status = context.Open(options.adapter, true);
     if (status != EXIT_DONE)
         return status;
@@ -74,7 +94,46 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
     auto nowMs = [&]() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     };
+#ifdef KESTROVA_SITE_MEMORY
+    if (pMemory) {
+        std::string error;
+        if (!pMemory->Restore(&tracker, nowMs(), &error)) {
+            context.Error(error + "; nothing was sent");
+            return EXIT_FAILED;
+        }
+    }
+    // Every round's events reach the file together; a file that cannot be
+    // written is said once, and watching goes on.
+    auto endRound = [&]() {
+        if (!pMemory)
+            return;
+        std::string error;
+        bool bResumed = false;
+        if (!pMemory->EndRound(&error, &bResumed) && !error.empty())
+            context.Warning(error + "; watching goes on, but the history is not being kept");
+        if (bResumed)
+            context.Warning(options.db + ": the history is being kept again");
+    };
+    auto remember = [&](const WatchEvent& event) {
+        if (pMemory)
+            pMemory->OnEvent(event, kestrova::cli::UnixNowMs());
+    };
+    // However the watch ends, what it learnt is kept.
+    auto finish = [&]() {
+        if (!pMemory)
+            return;
+        endRound();
+        std::string error;
+        if (!pMemory->Close(&error))
+            context.Warning(error + "; the last-seen times of this run were not kept");
+    };
+#else
+    auto endRound = []() {};
+    auto remember = [](const WatchEvent&) {};
+    auto finish = []() {};
+#endif
     auto print = [&](const WatchEvent& event) {
+        remember(event);
         context.out << (bJson ? WatchEventJson(event, UtcNow()) : WatchEventText(event, UtcNow())) << "\n";
         context.out.flush();
         bOutputGone = bOutputGone || !context.out;
@@ -84,6 +143,7 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         tracker.BeginRound();
         if (!context.session->SendDiscovery()) {
             context.LinkFailed();
+            finish();
             return EXIT_FAILED;
         }
         nextRound += std::chrono::milliseconds(nIntervalMs);
@@ -93,21 +153,32 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             WatchEvent event;
             if (tracker.OnReply(record, nowMs(), &event))
                 print(event);
+#ifdef KESTROVA_SITE_MEMORY
+            if (pMemory)
+                pMemory->OnHeard(record, kestrova::cli::UnixNowMs());
+#endif
             conflicts.OnReply(record, nowMs());
             return true;
         });
         if (!bLinkOk) {
             context.LinkFailed();
+            finish();
             return EXIT_FAILED;
         }
         for (const WatchEvent& event : tracker.CheckSilent(nowMs()))
             print(event);
         for (const ConflictEvent& event : conflicts.Update(nowMs())) {
+#ifdef KESTROVA_SITE_MEMORY
+            if (pMemory)
+                pMemory->OnConflict(event, kestrova::cli::UnixNowMs());
+#endif
             context.out << (bJson ? ConflictEventJson(event, UtcNow()) : ConflictEventText(event, UtcNow())) << "\n";
             context.out.flush();
             bOutputGone = bOutputGone || !context.out;
         }
+        endRound();
     }
+    finish();
     return EXIT_DONE;
 }
 
@@ -131,6 +202,9 @@ Command AddWatchCommand(CLI::App& app, CliEnvironment& env)
         ->type_name("TIME")
         ->transform(DurationOption(1, false, 0, 86400 * 7));
     pWatch->add_option("--format", watch.format, "text or json")->type_name("FORMAT")->capture_default_str();
+    pWatch->add_option("--db", watch.db,
+                       "keep the site's cameras and events in this SQLite database across runs (Linux build)")
+        ->type_name("FILE");
 
     Command command;
     command.pApp = pWatch;

@@ -29,3 +29,4 @@ Command AddApplyCommand(CLI::App& app, CliEnvironment& env);
 Command AddWifiScanCommand(CLI::App& app, CliEnvironment& env);
 Command AddWifiSetCommand(CLI::App& app, CliEnvironment& env);
 Command AddWatchCommand(CLI::App& app, CliEnvironment& env);
+Command AddHistoryCommand(CLI::App& app, CliEnvironment& env);

@@ -19,6 +19,7 @@ const char* WatchEventName(WatchEventKind kind)
     case WATCH_APPEARED: return "appeared";
     case WATCH_CHANGED: return "changed";
     case WATCH_OFFLINE: return "offline";
+    case WATCH_BACK: return "back";
     }
     return "";
 }
@@ -51,8 +52,9 @@ bool CWatchTracker::OnReply(const CameraRecord& record, long long nNowMs, WatchE
     seen.nRound = m_nRound;
     seen.bOffline = false;
     if (bWasOffline) {
-        pEvent->kind = WATCH_APPEARED;
+        pEvent->kind = WATCH_BACK;
         pEvent->camera = record;
+        pEvent->changes = changes;
         return true;
     }
     if (changes.empty())
@@ -61,6 +63,11 @@ bool CWatchTracker::OnReply(const CameraRecord& record, long long nNowMs, WatchE
     pEvent->camera = record;
     pEvent->changes = changes;
     return true;
+}
+
+void CWatchTracker::Remember(const CameraRecord& record, bool bOffline, long long nNowMs)
+{
+    m_cameras[CameraMacKey(record.mac)] = Seen{record, nNowMs, m_nRound - 1, bOffline};
 }
 
 std::vector<WatchEvent> CWatchTracker::CheckSilent(long long nNowMs)
@@ -83,10 +90,7 @@ std::vector<WatchEvent> CWatchTracker::CheckSilent(long long nNowMs)
     return events;
 }
 
-namespace {
-
-// A value of a key=value pair, quoted when it holds a blank or a quote.
-std::string PairValue(const std::string& text)
+std::string WatchPairValue(const std::string& text)
 {
     if (text.find_first_of(" \t\"") == std::string::npos && !text.empty())
         return text;
@@ -99,19 +103,18 @@ std::string PairValue(const std::string& text)
     return quoted + "\"";
 }
 
-}  // namespace
-
 std::string WatchEventText(const WatchEvent& event, const std::string& time)
 {
     std::string line = time + " " + WatchEventName(event.kind) + " " + FormatMacColons(event.camera.mac);
     switch (event.kind) {
     case WATCH_APPEARED:
+    case WATCH_BACK:
         for (int f = 1; f < CAMERA_FIELD_COUNT; ++f)
-            line += std::string(" ") + CAMERA_FIELDS[f] + "=" + PairValue(CameraFieldText(event.camera, f));
+            line += std::string(" ") + CAMERA_FIELDS[f] + "=" + WatchPairValue(CameraFieldText(event.camera, f));
         break;
     case WATCH_CHANGED:
         for (const FieldChange& change : event.changes)
-            line += " " + change.field + "=" + PairValue(change.from) + "->" + PairValue(change.to);
+            line += " " + change.field + "=" + WatchPairValue(change.from) + "->" + WatchPairValue(change.to);
         break;
     case WATCH_OFFLINE:
         line += " silent_ms=" + std::to_string(event.nSilentMs);
@@ -134,7 +137,7 @@ std::string WatchEventJson(const WatchEvent& event, const std::string& time)
             camera[CAMERA_FIELDS[f]] = CameraFieldText(event.camera, f);
     }
     object["camera"] = camera;
-    if (event.kind == WATCH_CHANGED) {
+    if (event.kind == WATCH_CHANGED || (event.kind == WATCH_BACK && !event.changes.empty())) {
         nlohmann::ordered_json changes = nlohmann::ordered_json::object();
         for (const FieldChange& change : event.changes)
             changes[change.field] = {{"from", change.from}, {"to", change.to}};

@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-enum WatchEventKind { WATCH_APPEARED, WATCH_CHANGED, WATCH_OFFLINE };
+// A camera heard again after it went offline is "back", not "appeared":
+// it is the same camera, and a history of it must say so.
+enum WatchEventKind { WATCH_APPEARED, WATCH_CHANGED, WATCH_OFFLINE, WATCH_BACK };
 
 struct FieldChange {
     std::string field;
@@ -21,11 +23,11 @@ struct FieldChange {
 struct WatchEvent {
     WatchEventKind kind = WATCH_APPEARED;
     CameraRecord camera{};             // the newest record
-    std::vector<FieldChange> changes;  // for WATCH_CHANGED
+    std::vector<FieldChange> changes;  // for WATCH_CHANGED, and WATCH_BACK when it came back changed
     long long nSilentMs = 0;           // for WATCH_OFFLINE
 };
 
-const char* WatchEventName(WatchEventKind kind);  // "appeared", "changed", "offline"
+const char* WatchEventName(WatchEventKind kind);  // "appeared", "changed", "offline", "back"
 
 class CWatchTracker {
 public:
@@ -38,6 +40,10 @@ public:
     bool OnReply(const CameraRecord& record, long long nNowMs, WatchEvent* pEvent);
     // Cameras silent for the offline time, once each until heard again.
     std::vector<WatchEvent> CheckSilent(long long nNowMs);
+    // A camera known from an earlier run, before the first round: heard
+    // again it is news only where its values differ (or it was offline);
+    // silent, it goes offline after the offline time from nNowMs.
+    void Remember(const CameraRecord& record, bool bOffline, long long nNowMs);
 
 private:
     struct Seen {
@@ -51,6 +57,9 @@ private:
     std::unordered_map<uint64_t, Seen> m_cameras;
 };
 
+// A value of a key=value pair, quoted when it holds a blank or a quote (or
+// is empty); not yet escaped.
+std::string WatchPairValue(const std::string& text);
 // "appeared 02:4B:00:00:00:0A ip=... name=..." with the time in front.
 std::string WatchEventText(const WatchEvent& event, const std::string& time);
 // One JSON object on one line.

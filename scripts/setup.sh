@@ -10,7 +10,7 @@ g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-x86-64-dev mingw-w64-i686-dev 
 googletest
 wine wine64 libwine
 libpcap0.8 libpcap0.8-dev
-libcli11-dev nlohmann-json3-dev
+libcli11-dev nlohmann-json3-dev libsqlite3-dev sqlite3
 xvfb x11-utils imagemagick
 iproute2 tcpdump procps psmisc
 tshark help2man libcap2-bin dpkg-dev lintian

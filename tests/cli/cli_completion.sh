@@ -40,7 +40,7 @@ check() {
 }
 
 program="$work/kestrova-cli"
-check "adapters list set assign apply wifi-scan wifi-set watch help" "$program" ""
+check "adapters list set assign apply wifi-scan wifi-set watch history help" "$program" ""
 check "wifi-scan wifi-set watch" "$program" w
 check "--format" "$program" list --f
 check "--format" "$program" -i eth0 list --f
@@ -56,6 +56,8 @@ check "wpa-tkip wpa-aes" "$program" wifi-set 02:4b:00:00:00:01 --enc wpa
 check "mac" "$program" list --sort m
 check "FILES" "$program" apply --report ""
 check "FILES" "$program" apply ""
+check "FILES" "$program" watch --db ""
+check "--since" "$program" history --s
 check "" "$program" list --wait ""
 check "-V" "$program" -V
 check "--version --verbose" "$program" --ver

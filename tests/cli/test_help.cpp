@@ -145,7 +145,7 @@ TEST_P(CommandWords, SayWhatIsWrongAndSendNothing)
     EXPECT_TRUE(segment.Sent().empty());
 }
 
-const char* const LISTED = "; the commands are: adapters, list, set, assign, apply, wifi-scan, wifi-set, watch, help\n";
+const char* const LISTED = "; the commands are: adapters, list, set, assign, apply, wifi-scan, wifi-set, watch, history, help\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Args, CommandWords,
@@ -252,7 +252,7 @@ TEST(Completion, OffersTheOptionsTheHelpLists)
     for (std::string word; words >> word;)
         offered.insert(word);
     EXPECT_EQ(offered, global);
-    EXPECT_NE(script.find("local commands=\"adapters list set assign apply wifi-scan wifi-set watch help\""),
+    EXPECT_NE(script.find("local commands=\"adapters list set assign apply wifi-scan wifi-set watch history help\""),
               std::string::npos);
 }
 

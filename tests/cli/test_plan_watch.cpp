@@ -193,7 +193,8 @@ TEST(WatchTracker, ReportsAppearChangeAndSilenceOnceEach)
 
     tracker.BeginRound();
     ASSERT_TRUE(tracker.OnReply(moved, 9500, &event));
-    EXPECT_EQ(event.kind, WATCH_APPEARED);
+    EXPECT_EQ(event.kind, WATCH_BACK);
+    EXPECT_TRUE(event.changes.empty());
 }
 
 TEST(WatchTracker, LinesAndJsonNameTheEvent)
