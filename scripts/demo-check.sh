@@ -11,9 +11,12 @@ shot="$out.png"
 pcap="$out.pcap"
 trap 'rm -f "$out" "$shot" "$pcap"' EXIT
 
-# Programs of the demo's kind that were running before it (another test's,
-# a user's) are not the demo's to clean up.
-running_before=$(pgrep -f "Kestrova.exe|camsim --iface" | sort | tr '\n' ' ')
+# The demo's programs are this tree's Kestrova.exe and the simulator on the
+# demo's segment; the same program of another tree (the fresh-tree check's
+# demo, running beside this one) is not the demo's, nor are those that were
+# running before it (another test's, a user's).
+app="$root/build/x86_64/bin/Kestrova.exe"
+running_before=$(pgrep -f "$app" | sort | tr '\n' ' ')
 KESTROVA_DEMO_SHOT="$shot" ./scripts/demo.sh --headless --pcap "$pcap" >"$out" 2>&1 || { cat "$out"; echo "demo failed"; exit 1; }
 # Lines printed by Windows programs end in CR LF.
 sed -i 's/\r$//' "$out"
@@ -57,7 +60,7 @@ id=$(sed -n 's/^demo: private segment \([A-Za-z0-9]*\) .*/\1/p' "$out")
 if ip netns list | grep -qw -e "kh-$id" -e "kc-$id"; then fail "the demo's namespaces are left: $(ip netns list)"; fi
 # The simulator counts only when it played the demo's own segment: other
 # segments may be busy meanwhile.
-for pid in $(pgrep -f "Kestrova.exe|camsim --iface kv1-$id( |$)" | sort); do
+for pid in $(pgrep -f "$app|camsim --iface kv1-$id( |$)" | sort); do
     case " $running_before " in
         *" $pid "*) ;;
         *) fail "a process of the demo is still running: $(ps -o args= -p "$pid" || true)" ;;

@@ -1,25 +1,61 @@
 #!/bin/sh
-# The one command that sets up a fresh Debian 12 machine, builds every target
-# and runs every test: native (protocol library, simulator), x86_64 under
-# Wine, and the i686 product build (built and linked only; it cannot run here).
+# The one command that sets up a fresh Debian 12 machine, builds what the
+# tests use and runs every test: native (protocol library, simulator,
+# command line, fuzzers), x86_64 under Wine, and the i686 product build
+# (built, linked and packaged; it cannot run here).
+#
+# Tests run several at once (ctest -j; tests/CMakeLists.txt says how a test
+# keeps out of the others' way), and the native tests and fuzzers run while
+# the Windows trees build. KESTROVA_TEST_JOBS sets how many tests run at once.
+# Each step prints the seconds since the start.
 set -eu
 cd "$(dirname "$0")/.."
+
+start=$(date +%s)
+step() { echo "== $* (at $(($(date +%s) - start)) s)"; }
 
 ./scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-for preset in native i686 x86_64; do
-    echo "== build $preset"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-done
+# Most tests wait (for Wine, a display, a simulator, a time-out) far more
+# than they compute: more of them than cores run at once.
+test_jobs="${KESTROVA_TEST_JOBS:-$((jobs < 3 ? 4 : jobs + 1))}"
+[ "$test_jobs" -le 8 ] || test_jobs=8
+
+step "build native"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+
+# The native tests and the fuzzers need nothing of the Windows trees: they
+# run meanwhile, their output kept for the end.
+native_log=$(mktemp /tmp/kestrova-native-tests.XXXXXX)
+trap 'rm -f "$native_log"' EXIT
+(
+    status=0
+    echo "== native tests"
+    ctest --test-dir build/native --output-on-failure -j "$test_jobs" || status=1
+    echo "== fuzzers (short run, keeps the targets building)"
+    ./scripts/fuzz.sh 10 || status=1
+    echo "== native tests and fuzzers done (at $(($(date +%s) - start)) s)"
+    exit $status
+) >"$native_log" 2>&1 &
+native_pid=$!
+
+# The i686 tree: the product and its package (dll_imports and
+# release_packages read them); its test programs cannot run here.
+step "build i686"
+cmake --preset i686 >/dev/null
+cmake --build --preset i686 -j "$jobs" --target package_zip
+step "build x86_64"
+cmake --preset x86_64 >/dev/null
+cmake --build --preset x86_64 -j "$jobs"
 
 status=0
-echo "== native tests"
-ctest --test-dir build/native --output-on-failure || status=1
-echo "== fuzzers (short run, keeps the targets building)"
-./scripts/fuzz.sh 10 || status=1
-echo "== x86_64 tests (Wine)"
+step "x86_64 tests (Wine)"
 KESTROVA_PREFIX_ONLY=1 build/x86_64/wine-run.sh
-ctest --test-dir build/x86_64 --output-on-failure || status=1
+ctest --test-dir build/x86_64 --output-on-failure -j "$test_jobs" || status=1
+
+wait "$native_pid" || status=1
+cat "$native_log"
+step "all done, status $status"
 exit $status

@@ -152,13 +152,22 @@ seg_copy_prefix() {  # prefix to copy [init]
     fi
 }
 
-# A virtual display; the run fails when it is not up within SECONDS.
+# A virtual display; the run fails when it is not up within SECONDS. A
+# server started at the same moment as another one (tests run side by side)
+# may fail to load its keyboard map and die: it is started again.
 seg_start_xvfb() {  # [seconds (default 20)]; exports DISPLAY
-    local seconds="${1:-20}"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    seg_wait_file "$work/display" "$seconds" "$xvfb_pid" ||
-        seg_fail "the virtual display did not start within $seconds s"
+    local seconds="${1:-20}" tries=0
+    while :; do
+        tries=$((tries + 1))
+        rm -f "$work/display"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        seg_wait_file "$work/display" "$seconds" "$xvfb_pid" "" 2>/dev/null && break
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+        [ "$tries" -lt 10 ] || { cat "$work/xvfb.log" >&2; seg_fail "the virtual display did not start within $seconds s"; }
+    done
     DISPLAY=":$(cat "$work/display")"
     export DISPLAY
 }
