@@ -41,11 +41,12 @@ trap 'rm -f "$native_log"' EXIT
 ) >"$native_log" 2>&1 &
 native_pid=$!
 
-# The i686 tree: the product and its package (dll_imports and
-# release_packages read them); its test programs cannot run here.
+# The i686 tree: the product and its packages, zip and MSI (dll_imports,
+# release_packages and the MSI tests read them); its test programs cannot
+# run here.
 step "build i686"
 cmake --preset i686 >/dev/null
-cmake --build --preset i686 -j "$jobs" --target package_zip
+cmake --build --preset i686 -j "$jobs" --target package_zip package_msi
 step "build x86_64"
 cmake --preset x86_64 >/dev/null
 cmake --build --preset x86_64 -j "$jobs"

@@ -5,7 +5,7 @@
 # kestrova-cli running, PATH untouched unless CLIONPATH=1; major upgrades
 # (a rebuild of the same version, a later version) replacing the installed
 # one, an earlier version refused; and after uninstalling, nothing left.
-#   msi-install.sh VERSION I686_PACKAGE_DIR X86_64_PACKAGE_DIR PREFIX_DIR
+#   msi-install.sh VERSION I686_PACKAGE_DIR X86_64_PACKAGE_DIR
 set -eu
 # Nothing here touches a network: keep it that way.
 if [ -z "${KESTROVA_ISOLATED:-}" ]; then
@@ -14,16 +14,16 @@ fi
 version="$1"; i686_dir="$2"; x86_64_dir="$3"
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-WINEPREFIX="$4"
+work=$(mktemp -d /tmp/kestrova-msi-install.XXXXXX)
+# A prefix of its own, made fresh: what a clean machine has.
+WINEPREFIX="$work/prefix"
 WINEDEBUG=-all
 export WINEPREFIX WINEDEBUG
 wine=/usr/lib/wine/wine64
-work=$(mktemp -d /tmp/kestrova-msi-install.XXXXXX)
-cleanup() { /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$work" "$WINEPREFIX"; }
+cleanup() { /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "msi install: $*" >&2; exit 1; }
 
-rm -rf "$WINEPREFIX"
 start=$(date +%s)
 "$wine" wineboot --init >/dev/null 2>&1
 /usr/lib/wine/wineserver -w
