@@ -73,7 +73,8 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
     // Sized for a large segment up front, so a burst does not rehash as it arrives.
     const size_t nRoom = options.nExpected > 0 ? static_cast<size_t>(options.nExpected) : 1024;
     heard.reserve(nRoom);
-    macs.reserve(nRoom);
+    if (options.pWanted != nullptr)
+        macs.reserve(nRoom);
     pCameras->reserve(nRoom);
     Clock::time_point lastReply;
     size_t nWantedHeard = 0;
@@ -82,10 +83,11 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
         if (!heard.insert(CameraRowKey(record)).second)
             return true;
         pCameras->push_back(record);
-        bool bNewMac = macs.insert(CameraMacKey(record.mac)).second;
         if (options.nQuietMs > 0)
             lastReply = Clock::now();
-        if (bNewMac && options.pWanted != nullptr && options.pWanted->count(CameraMacKey(record.mac)) != 0)
+        // Only a search for wanted cameras counts MACs (a camera at two addresses once).
+        if (options.pWanted != nullptr && macs.insert(CameraMacKey(record.mac)).second &&
+            options.pWanted->count(CameraMacKey(record.mac)) != 0)
             ++nWantedHeard;
         bool bAllWanted = options.pWanted != nullptr && nWantedHeard == options.pWanted->size();
         // --expect counts what will be printed: a camera at two addresses is two rows.

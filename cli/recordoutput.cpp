@@ -149,6 +149,27 @@ void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, 
 
 namespace {
 
+// Bytes that a plain cell may hold, looked up instead of compared one rule
+// at a time: every byte of every cell passes through here.
+struct ByteClassTable {
+    bool csvPlain[256];   // printable ASCII but the comma and the quote
+    bool jsonPlain[256];  // printable ASCII but the quote and the backslash
+    ByteClassTable()
+    {
+        for (int b = 0; b < 256; ++b) {
+            bool bPrintable = b >= 0x20 && b < 0x7F;
+            csvPlain[b] = bPrintable && b != ',' && b != '"';
+            jsonPlain[b] = bPrintable && b != '"' && b != '\\';
+        }
+    }
+};
+
+const ByteClassTable& ByteClasses()
+{
+    static const ByteClassTable table;
+    return table;
+}
+
 // A cell that CsvCell leaves exactly as it is, told without copying it:
 // printable ASCII without a comma or a quote, no blank at either end, and
 // not starting with a character that could make it a formula (the guard's
@@ -163,8 +184,7 @@ bool IsPlainCsvCell(const std::string& cell)
         cell.back() == ' ')
         return false;
     for (char c : cell) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F || c == ',' || c == '"')
+        if (!ByteClasses().csvPlain[static_cast<unsigned char>(c)])
             return false;
     }
     return true;
@@ -260,8 +280,7 @@ void AppendJsonString(std::string* pText, const std::string& value)
 {
     bool bPlain = true;
     for (char c : value) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
+        if (!ByteClasses().jsonPlain[static_cast<unsigned char>(c)]) {
             bPlain = false;
             break;
         }
@@ -276,13 +295,47 @@ void AppendJsonString(std::string* pText, const std::string& value)
         nlohmann::ordered_json(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-// nIndent: the indentation of the line the value starts on, -1 on one line.
-void AppendJsonValue(std::string* pText, const TextTable& table, size_t c, const std::string& cell, int nIndent)
+enum JsonKind { JSON_TEXT, JSON_NUMBER, JSON_FLAG, JSON_LIST };
+
+// What every row's object repeats, made once per table: each member's kind
+// and the text before its value (separator, line break, indentation, key).
+struct JsonLayout {
+    std::vector<JsonKind> kinds;
+    std::vector<std::string> before;
+    std::string close;  // after the last member
+    int nIndent;        // of the members' lines, -1 on one line
+};
+
+JsonLayout MakeJsonLayout(const TextTable& table, int nObjectIndent)
 {
-    bool bNumber = c < table.numeric.size() && table.numeric[c];
-    bool bFlag = c < table.flag.size() && table.flag[c];
-    bool bList = c < table.list.size() && table.list[c];
-    if (bList) {
+    JsonLayout layout;
+    layout.nIndent = nObjectIndent >= 0 ? nObjectIndent + 2 : -1;
+    for (size_t c = 0; c < table.header.size(); ++c) {
+        bool bNumber = c < table.numeric.size() && table.numeric[c];
+        bool bFlag = c < table.flag.size() && table.flag[c];
+        bool bList = c < table.list.size() && table.list[c];
+        layout.kinds.push_back(bList ? JSON_LIST : bNumber ? JSON_NUMBER : bFlag ? JSON_FLAG : JSON_TEXT);
+        std::string before = c == 0 ? "{" : ",";
+        if (layout.nIndent >= 0)
+            before += "\n" + std::string(static_cast<size_t>(layout.nIndent), ' ');
+        AppendJsonString(&before, table.header[c]);
+        before += layout.nIndent >= 0 ? ": " : ":";
+        layout.before.push_back(before);
+    }
+    if (table.header.empty())
+        layout.close = "{}";
+    else if (nObjectIndent >= 0)
+        layout.close = "\n" + std::string(static_cast<size_t>(nObjectIndent), ' ') + "}";
+    else
+        layout.close = "}";
+    return layout;
+}
+
+// nIndent: the indentation of the line the value starts on, -1 on one line.
+void AppendJsonValue(std::string* pText, JsonKind kind, const std::string& cell, int nIndent)
+{
+    switch (kind) {
+    case JSON_LIST: {
         std::vector<std::string> items = ListItems(cell);
         if (items.empty()) {
             *pText += "[]";
@@ -303,40 +356,28 @@ void AppendJsonValue(std::string* pText, const TextTable& table, size_t c, const
             pText->append(static_cast<size_t>(nIndent), ' ');
         }
         *pText += ']';
-    } else if (bNumber) {
+        return;
+    }
+    case JSON_NUMBER:
         *pText += std::to_string(std::stoll(cell));  // the program's own digits
-    } else if (bFlag) {
+        return;
+    case JSON_FLAG:
         *pText += cell == "YES" ? "true" : "false";
-    } else {
+        return;
+    case JSON_TEXT:
         AppendJsonString(pText, cell);
+        return;
     }
 }
 
-// One row as an object; nIndent as above. The header's names are distinct.
-void AppendJsonObject(std::string* pText, const TextTable& table, const std::vector<std::string>& row, int nIndent)
+// One row as an object. The header's names are distinct.
+void AppendJsonObject(std::string* pText, const JsonLayout& layout, const std::vector<std::string>& row)
 {
-    size_t nColumns = table.header.size();
-    if (nColumns == 0) {
-        *pText += "{}";
-        return;
+    for (size_t c = 0; c < layout.kinds.size(); ++c) {
+        *pText += layout.before[c];
+        AppendJsonValue(pText, layout.kinds[c], row[c], layout.nIndent);
     }
-    *pText += '{';
-    for (size_t c = 0; c < nColumns; ++c) {
-        if (c > 0)
-            *pText += ',';
-        if (nIndent >= 0) {
-            *pText += '\n';
-            pText->append(static_cast<size_t>(nIndent) + 2, ' ');
-        }
-        AppendJsonString(pText, table.header[c]);
-        *pText += nIndent >= 0 ? ": " : ":";
-        AppendJsonValue(pText, table, c, row[c], nIndent >= 0 ? nIndent + 2 : -1);
-    }
-    if (nIndent >= 0) {
-        *pText += '\n';
-        pText->append(static_cast<size_t>(nIndent), ' ');
-    }
-    *pText += '}';
+    *pText += layout.close;
 }
 
 // JSON escapes every control character itself. Texts from cameras are bytes
@@ -347,18 +388,20 @@ std::string JsonText(const TextTable& table, bool bLines)
     std::string text;
     text.reserve(table.rows.size() * (bLines ? 192 : 256) + 8);
     if (bLines) {
+        JsonLayout layout = MakeJsonLayout(table, -1);
         for (const auto& row : table.rows) {
-            AppendJsonObject(&text, table, row, -1);
+            AppendJsonObject(&text, layout, row);
             text += '\n';
         }
         return text;
     }
     if (table.rows.empty())
         return "[]\n";
+    JsonLayout layout = MakeJsonLayout(table, 2);
     text += '[';
     for (size_t r = 0; r < table.rows.size(); ++r) {
         text += r > 0 ? ",\n  " : "\n  ";
-        AppendJsonObject(&text, table, table.rows[r], 2);
+        AppendJsonObject(&text, layout, table.rows[r]);
     }
     text += "\n]\n";
     return text;
