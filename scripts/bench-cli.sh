@@ -1,9 +1,11 @@
 #!/bin/sh
 # Benchmarks of kestrova-cli natively, on a private segment against the
 # simulator, each beside its anchor in the same run:
-#   1. list of 10,000 cameras beside a plain libpcap loop over the same burst
-#      (bench/clilistbench.cpp): nothing lost, output complete soon after the
-#      last reply, receive rate against the plain loop's;
+#   1. list of 10,000 cameras as table, CSV and JSON, each beside a plain
+#      libpcap loop over the same burst (bench/clilistbench.cpp): every round
+#      ends, nothing lost, output complete soon after the last reply
+#      (KESTROVA_BENCH_AFTER_MS, default 20), receive rate against the plain
+#      loop's, and the time of each stage of the listing;
 #   2. assign --apply of 1,000 cameras with verification and the address
 #      probe (one other host answering in the range), beside a list of the
 #      same cameras and a list --probe of them (1,000 addresses probed at
@@ -45,19 +47,29 @@ verdict() {  # PASS|MISS text
 "
 }
 
-echo "== 1. list of 10000 cameras, $rounds rounds (uptime: $(cut -d' ' -f1-3 /proc/loadavg))"
+# Output complete this soon after the last reply, for every format and round.
+after_target="${KESTROVA_BENCH_AFTER_MS:-20}"
+echo "== 1. list of 10000 cameras as table, CSV and JSON, $rounds rounds (load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"
 start_sim 10000
-seg_host "$native/bench/cli_list_bench" "kv0-$id" 10000 "$rounds" | tee "$work/list.txt"
-worst_lost=$(awk '$1 == "kestrova-cli" && $4 > m { m = $4 } END { print m + 0 }' "$work/list.txt")
-worst_after=$(awk '$1 == "kestrova-cli" && $7 > m { m = $7 } END { print m + 0 }' "$work/list.txt")
-bad_lines=$(awk '$1 == "kestrova-cli" && $8 != 10001 { n++ } END { print n + 0 }' "$work/list.txt")
-worst_ratio=$(awk '$1 == "ratio" && (m == "" || $3 < m) { m = $3 } END { print m }' "$work/list.txt")
-[ "$worst_lost" = 0 ] && [ "$bad_lines" = 0 ] && verdict PASS "list: nothing lost, every camera in the output" \
-    || verdict MISS "list: lost $worst_lost, rounds with incomplete output $bad_lines"
-awk -v a="$worst_after" 'BEGIN { exit !(a <= 50) }' && verdict PASS "list: output complete ${worst_after} ms after the last reply (<= 50)" \
-    || verdict MISS "list: output complete ${worst_after} ms after the last reply (> 50)"
-awk -v r="$worst_ratio" 'BEGIN { exit !(r >= 0.8) }' && verdict PASS "list: receive rate ${worst_ratio}x the plain loop's (>= 0.8)" \
-    || verdict MISS "list: receive rate ${worst_ratio}x the plain loop's (< 0.8)"
+# Every round ends by itself; the time-out only guards the bench from a fault of its own.
+seg_host timeout 900 "$native/bench/cli_list_bench" "kv0-$id" 10000 "$rounds" table csv json | tee "$work/list.txt"
+echo "(load average after section 1: $(cut -d' ' -f1-3 /proc/loadavg))"
+done_rounds=$(awk '$1 == "kestrova-cli" { n++ } END { print n + 0 }' "$work/list.txt")
+worst_lost=$(awk '($1 == "kestrova-cli" || $1 == "plain-pcap") && $5 > m { m = $5 } END { print m + 0 }' "$work/list.txt")
+bad_rows=$(awk '$1 == "kestrova-cli" && $9 != 10000 { n++ } END { print n + 0 }' "$work/list.txt")
+worst_ratio=$(awk '$1 == "ratio" && (m == "" || $4 < m) { m = $4 } END { print m }' "$work/list.txt")
+[ "$done_rounds" = $((3 * rounds)) ] && [ "$worst_lost" = 0 ] && [ "$bad_rows" = 0 ] \
+    && verdict PASS "list: $done_rounds of $((3 * rounds)) rounds ended, nothing lost, every camera in the output" \
+    || verdict MISS "list: $done_rounds of $((3 * rounds)) rounds ended, lost up to $worst_lost, rounds with incomplete output $bad_rows"
+for format in table csv json; do
+    worst_after=$(awk -v f="$format" '$1 == "kestrova-cli" && $2 == f && $8 > m { m = $8 } END { print m + 0 }' "$work/list.txt")
+    awk -v a="$worst_after" -v t="$after_target" 'BEGIN { exit !(a <= t) }' \
+        && verdict PASS "list --format $format: output complete ${worst_after} ms after the last reply at worst (<= $after_target)" \
+        || verdict MISS "list --format $format: output complete ${worst_after} ms after the last reply at worst (> $after_target)"
+done
+[ -n "$worst_ratio" ] && awk -v r="$worst_ratio" 'BEGIN { exit !(r >= 1.0) }' \
+    && verdict PASS "list: receive rate ${worst_ratio}x the plain loop's at worst (>= 1.0)" \
+    || verdict MISS "list: receive rate ${worst_ratio:-none}x the plain loop's at worst (< 1.0)"
 
 echo "== 2. assign --apply of 1000 cameras with verification and the address probe"
 start_sim 1000 --arp-host 10.200.0.7
