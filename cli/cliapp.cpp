@@ -195,6 +195,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
         AddAdaptersCommand(app, env), AddListCommand(app, env),     AddSetCommand(app, env),
         AddAssignCommand(app, env),   AddApplyCommand(app, env),    AddWifiScanCommand(app, env),
         AddWifiSetCommand(app, env),  AddWatchCommand(app, env),    AddHistoryCommand(app, env),
+        AddDriftCommand(app, env),
     };
     std::vector<std::string> names;
     for (const Command& command : commands)

@@ -5,6 +5,7 @@
 #include "commandoptions.h"
 #include "commands.h"
 #include "planfile.h"
+#include "planload.h"
 #include "recordtexts.h"
 #include "safetext.h"
 #include "setcommon.h"
@@ -13,8 +14,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,40 +43,11 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
 {
     CommandContext context(env);
     context.words = Words::PLAN;
-    // "-": the plan comes from standard input, as with other tools.
     bool bStdin = options.plan == "-";
-    const std::string planName = bStdin ? std::string("standard input") : options.plan;
-    std::ostringstream text;
-    if (bStdin) {
-        if (env.pIn == nullptr) {
-            context.Error("standard input cannot be read");
-            return EXIT_USAGE;
-        }
-        text << env.pIn->rdbuf();
-    } else {
-        std::error_code ignored;
-        if (std::filesystem::is_directory(options.plan, ignored)) {
-            context.Error(options.plan + ": is a directory; give the plan's CSV file");
-            return EXIT_USAGE;
-        }
-        std::ifstream in(options.plan, std::ios::binary);
-        if (!in) {
-            context.Error(options.plan + ": cannot read the plan");
-            return EXIT_USAGE;
-        }
-        text << in.rdbuf();
-    }
+    std::string planName;
     std::vector<PlanLine> lines;
-    std::vector<PlanError> errors;
-    if (!ReadPlan(text.str(), &lines, &errors)) {
-        for (const std::string& line : PlanErrorLines(planName, errors))
-            context.Error(line);
+    if (!LoadPlanFile(context, options.plan, &lines, &planName))
         return EXIT_USAGE;
-    }
-    if (lines.empty()) {
-        context.Error(planName + ": the plan names no camera");
-        return EXIT_USAGE;
-    }
     std::vector<PlannedAddress> planned;
     for (const PlanLine& line : lines) {
         if (line.change.hasIp)

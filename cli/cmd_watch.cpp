@@ -5,7 +5,9 @@
 #include "commands.h"
 #include "timeoption.h"
 #include "watchconflicts.h"
+#include "watchkeep.h"
 #include "watchtracker.h"
+#include "planload.h"
 #ifdef KESTROVA_SITE_MEMORY
 #include "watchmemory.h"
 #endif
@@ -27,6 +29,10 @@ struct WatchOptions {
     double offlineAfterS = 0;  // 0: three intervals
     std::string format = "text";
     std::string db;  // the site's memory across runs; empty: none
+    std::string keep;  // a plan whose cameras are put back when they drift
+    double keepEveryS = 600;
+    bool bDryRun = false;
+    bool bNoProbe = false;
 };
 
 std::string UtcNow()
@@ -74,6 +80,20 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         return EXIT_USAGE;
     }
 #endif
+    std::unique_ptr<kestrova::cli::CWatchKeep> pKeep;
+    if (!options.keep.empty()) {
+        std::vector<PlanLine> plan;
+        std::string planName;
+        context.words = Words::PLAN;
+        if (!LoadPlanFile(context, options.keep, &plan, &planName))
+            return EXIT_USAGE;
+        context.words = Words::OPTIONS;
+        pKeep.reset(new kestrova::cli::CWatchKeep(plan, static_cast<long long>(options.keepEveryS * 1000),
+                                                  options.bDryRun, !options.bNoProbe));
+    } else if (options.bDryRun) {
+        context.Error("--dry-run goes with --keep PLAN; nothing was sent");
+        return EXIT_USAGE;
+    }
     int status = context.Open(options.adapter, true);
     if (status != EXIT_DONE)
         return status;
@@ -118,6 +138,10 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         if (pMemory)
             pMemory->OnEvent(event, kestrova::cli::UnixNowMs());
     };
+    auto rememberKeep = [&](const kestrova::cli::KeepEvent& event) {
+        if (pMemory)
+            pMemory->OnKeepEvent(event, kestrova::cli::UnixNowMs());
+    };
     // However the watch ends, what it learnt is kept.
     auto finish = [&]() {
         if (!pMemory)
@@ -130,6 +154,7 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
 #else
     auto endRound = []() {};
     auto remember = [](const WatchEvent&) {};
+    auto rememberKeep = [](const kestrova::cli::KeepEvent&) {};
     auto finish = []() {};
 #endif
     auto print = [&](const WatchEvent& event) {
@@ -138,9 +163,17 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         context.out.flush();
         bOutputGone = bOutputGone || !context.out;
     };
+    auto printKeep = [&](const kestrova::cli::KeepEvent& event) {
+        rememberKeep(event);
+        context.out << (bJson ? KeepEventJson(event, UtcNow()) : KeepEventText(event, UtcNow())) << "\n";
+        context.out.flush();
+        bOutputGone = bOutputGone || !context.out;
+    };
     Clock::time_point nextRound = start;
+    std::vector<CameraRecord> heard;
     while (!stop()) {
         tracker.BeginRound();
+        heard.clear();
         if (!context.session->SendDiscovery()) {
             context.LinkFailed();
             finish();
@@ -153,6 +186,8 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             WatchEvent event;
             if (tracker.OnReply(record, nowMs(), &event))
                 print(event);
+            if (pKeep)
+                heard.push_back(record);
 #ifdef KESTROVA_SITE_MEMORY
             if (pMemory)
                 pMemory->OnHeard(record, kestrova::cli::UnixNowMs());
@@ -175,6 +210,11 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             context.out << (bJson ? ConflictEventJson(event, UtcNow()) : ConflictEventText(event, UtcNow())) << "\n";
             context.out.flush();
             bOutputGone = bOutputGone || !context.out;
+        }
+        // Only after a round whose link held, and only the plan's cameras.
+        if (pKeep && !stop() && !pKeep->OnRound(context, heard, nowMs(), printKeep)) {
+            finish();
+            return EXIT_FAILED;
         }
         endRound();
     }
@@ -202,6 +242,17 @@ Command AddWatchCommand(CLI::App& app, CliEnvironment& env)
         ->type_name("TIME")
         ->transform(DurationOption(1, false, 0, 86400 * 7));
     pWatch->add_option("--format", watch.format, "text or json")->type_name("FORMAT")->capture_default_str();
+    pWatch->add_option("--keep", watch.keep,
+                       "a plan, as apply reads it: a camera of it that reports other settings than its line is "
+                       "named (drift) and put back as apply would, the address probed first")
+        ->type_name("PLAN");
+    pWatch->add_option("--keep-every", watch.keepEveryS,
+                       "at most one attempt per camera in this time: seconds, or a time with its unit (10m)")
+        ->type_name("TIME")
+        ->transform(DurationOption(1, false, 1, 86400 * 7))
+        ->capture_default_str();
+    pWatch->add_flag("--dry-run", watch.bDryRun, "with --keep: name the drift and what would be sent, send nothing");
+    pWatch->add_flag("--no-probe", watch.bNoProbe, "with --keep: do not ask over ARP who holds a planned address");
     pWatch->add_option("--db", watch.db,
                        "keep the site's cameras and events in this SQLite database across runs (Linux build)")
         ->type_name("FILE");

@@ -30,3 +30,4 @@ Command AddWifiScanCommand(CLI::App& app, CliEnvironment& env);
 Command AddWifiSetCommand(CLI::App& app, CliEnvironment& env);
 Command AddWatchCommand(CLI::App& app, CliEnvironment& env);
 Command AddHistoryCommand(CLI::App& app, CliEnvironment& env);
+Command AddDriftCommand(CLI::App& app, CliEnvironment& env);

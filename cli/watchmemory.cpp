@@ -124,6 +124,21 @@ void CWatchMemory::OnConflict(const ConflictEvent& event, long long unixMs)
     }
 }
 
+void CWatchMemory::OnKeepEvent(const KeepEvent& event, long long unixMs)
+{
+    StoredEvent stored;
+    stored.timeMs = unixMs;
+    stored.mac = CameraMacKey(event.mac);
+    stored.kind = event.kind;
+    stored.detail = event.detail;
+    for (const std::string& field : event.fields) {
+        if (!stored.detail.empty())
+            stored.detail += "; ";
+        stored.detail += field;
+    }
+    m_store.AddEvent(stored);
+}
+
 bool CWatchMemory::EndRound(std::string* pError, bool* pbResumed)
 {
     *pbResumed = false;

@@ -6,6 +6,7 @@
 
 #include "sitememory.h"
 #include "watchconflicts.h"
+#include "watchkeep.h"
 #include "watchtracker.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ public:
     void OnHeard(const CameraRecord& record, long long unixMs);
     void OnEvent(const WatchEvent& event, long long unixMs);
     void OnConflict(const ConflictEvent& event, long long unixMs);
+    void OnKeepEvent(const KeepEvent& event, long long unixMs);
     // The round's writes in one transaction. After a failure the message
     // (once, until writing works again) and false; pbResumed is set when
     // writing works again after a failure.

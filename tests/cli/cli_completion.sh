@@ -40,7 +40,7 @@ check() {
 }
 
 program="$work/kestrova-cli"
-check "adapters list set assign apply wifi-scan wifi-set watch history help" "$program" ""
+check "adapters list set assign apply wifi-scan wifi-set watch history drift help" "$program" ""
 check "wifi-scan wifi-set watch" "$program" w
 check "--format" "$program" list --f
 check "--format" "$program" -i eth0 list --f

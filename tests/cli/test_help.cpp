@@ -145,7 +145,7 @@ TEST_P(CommandWords, SayWhatIsWrongAndSendNothing)
     EXPECT_TRUE(segment.Sent().empty());
 }
 
-const char* const LISTED = "; the commands are: adapters, list, set, assign, apply, wifi-scan, wifi-set, watch, history, help\n";
+const char* const LISTED = "; the commands are: adapters, list, set, assign, apply, wifi-scan, wifi-set, watch, history, drift, help\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Args, CommandWords,
@@ -252,7 +252,7 @@ TEST(Completion, OffersTheOptionsTheHelpLists)
     for (std::string word; words >> word;)
         offered.insert(word);
     EXPECT_EQ(offered, global);
-    EXPECT_NE(script.find("local commands=\"adapters list set assign apply wifi-scan wifi-set watch history help\""),
+    EXPECT_NE(script.find("local commands=\"adapters list set assign apply wifi-scan wifi-set watch history drift help\""),
               std::string::npos);
 }
 
