@@ -17,13 +17,14 @@ namespace {
 
 // Receives until the deadline: the protocol's frames that arrive meanwhile
 // are stale for the probing command, which has already found its cameras.
-bool ReceiveUntil(ILink& link, std::chrono::steady_clock::time_point deadline, const std::function<bool()>& stopped)
+bool ReceiveUntil(ILink& link, const kestrova::cli::ClockSource& clock, kestrova::cli::Clock::time_point deadline,
+                  const std::function<bool()>& stopped)
 {
     const FrameHandler ignore = [](int, const unsigned char*) {};
     for (;;) {
         if (stopped && stopped())
             return true;
-        auto now = std::chrono::steady_clock::now();
+        auto now = kestrova::cli::NowBy(clock);
         if (now >= deadline)
             return true;
         int nLeftMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
@@ -73,7 +74,8 @@ ArpProbeStatus ProbeAddresses(ILink& link, const unsigned char ownMac[6], const 
                 return ARP_PROBE_LINK_FAILED;
         }
         int nWaitMs = nTry + 1 < nTries ? settings.nGapMs : settings.nLastWaitMs;
-        if (!ReceiveUntil(link, std::chrono::steady_clock::now() + std::chrono::milliseconds(nWaitMs), stopped))
+        if (!ReceiveUntil(link, settings.now,
+                          kestrova::cli::NowBy(settings.now) + std::chrono::milliseconds(nWaitMs), stopped))
             return ARP_PROBE_LINK_FAILED;
         if (stopped && stopped())
             return ARP_PROBE_STOPPED;

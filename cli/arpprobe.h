@@ -6,6 +6,7 @@
 
 #include "link.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,8 @@ struct ArpProbeSettings {
     int nTries = 3;         // probes per address
     int nGapMs = 150;       // between rounds of probes
     int nLastWaitMs = 400;  // after the last round, for late answers
+    // The clock the waits are measured by; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> now;
 };
 
 // Per address that answered: the MACs (as MAC keys, ascending) that did.

@@ -25,9 +25,14 @@ bool FromCamera(int nLength, const unsigned char* pFrame, const unsigned char* p
 
 }  // namespace
 
-int MillisecondsLeft(Clock::time_point deadline)
+Clock::time_point NowBy(const ClockSource& clock)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return clock ? clock() : Clock::now();
+}
+
+int CCameraSession::MillisecondsLeft(Clock::time_point deadline) const
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -58,7 +63,7 @@ bool CCameraSession::Collect(Clock::time_point deadline, const std::function<boo
     do {
         if (!ReceiveSlice(deadline, handler))
             return false;
-    } while (bMore && !Stopped() && Clock::now() < deadline);
+    } while (bMore && !Stopped() && Now() < deadline);
     return true;
 }
 
@@ -67,7 +72,7 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
     pCameras->clear();
     if (!SendDiscovery())
         return false;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.nWaitMs);
+    Clock::time_point deadline = Now() + std::chrono::milliseconds(options.nWaitMs);
     std::unordered_set<std::string> heard;
     std::unordered_set<uint64_t> macs;
     // Sized for a large segment up front, so a burst does not rehash as it arrives.
@@ -84,7 +89,7 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
             return true;
         pCameras->push_back(record);
         if (options.nQuietMs > 0)
-            lastReply = Clock::now();
+            lastReply = Now();
         // Only a search for wanted cameras counts MACs (a camera at two addresses once).
         if (options.pWanted != nullptr && macs.insert(CameraMacKey(record.mac)).second &&
             options.pWanted->count(CameraMacKey(record.mac)) != 0)
@@ -94,15 +99,15 @@ bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<Camera
         bMore = !bAllWanted && (options.nExpected <= 0 || pCameras->size() < static_cast<size_t>(options.nExpected));
         return bMore;
     };
-    while (bMore && !Stopped() && Clock::now() < deadline) {
+    while (bMore && !Stopped() && Now() < deadline) {
         Clock::time_point until = deadline;
         if (options.nQuietMs > 0) {
             // Short receives, so that the quiet time is measured from the
             // newest camera and not from before the first one came.
-            until = std::min(until, Clock::now() + std::chrono::milliseconds(50));
+            until = std::min(until, Now() + std::chrono::milliseconds(50));
             if (!pCameras->empty()) {
                 Clock::time_point quietEnd = lastReply + std::chrono::milliseconds(options.nQuietMs);
-                if (quietEnd <= Clock::now())
+                if (quietEnd <= Now())
                     break;
                 until = std::min(until, quietEnd);
             }
@@ -124,11 +129,11 @@ bool CCameraSession::ScanAccessPoints(int nWaitMs, std::vector<AccessPointRecord
         if (IsProtocolFrame(nLength, pFrame) && FrameOpcode(nLength, pFrame) == OP_AP_LIST)
             MergeAccessPointList(merged, nLength, pFrame);
     };
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nWaitMs);
+    Clock::time_point deadline = Now() + std::chrono::milliseconds(nWaitMs);
     do {
         if (!ReceiveSlice(deadline, handler))
             return false;
-    } while (!Stopped() && Clock::now() < deadline);
+    } while (!Stopped() && Now() < deadline);
     merged.Snapshot(pAccessPoints);
     return true;
 }
@@ -159,7 +164,7 @@ bool CCameraSession::WaitForSetReply(const unsigned char* pMac, Clock::time_poin
             FromCamera(nLength, pFrame, pMac))
             bAcknowledged = true;
     };
-    while (!bAcknowledged && !Stopped() && Clock::now() < deadline) {
+    while (!bAcknowledged && !Stopped() && Now() < deadline) {
         if (!ReceiveSlice(deadline, handler))
             return false;
     }

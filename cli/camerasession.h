@@ -19,6 +19,11 @@
 namespace kestrova::cli {
 
 typedef std::chrono::steady_clock Clock;
+// The engine's clock: the time now; empty, the steady clock. A test hands
+// the engine one that moves on only when its link has waited, so that the
+// engine's time-outs run out without real time passing.
+typedef std::function<Clock::time_point()> ClockSource;
+Clock::time_point NowBy(const ClockSource& clock);
 
 // A camera's MAC address packed into one key (cameras are planned and
 // watched by MAC).
@@ -39,9 +44,16 @@ typedef std::function<bool()> StopToken;
 
 class CCameraSession {
 public:
-    explicit CCameraSession(ILink& link, StopToken stop = StopToken()) : m_link(link), m_stop(std::move(stop)) {}
+    explicit CCameraSession(ILink& link, StopToken stop = StopToken(), ClockSource clock = ClockSource())
+        : m_link(link), m_stop(std::move(stop)), m_clock(std::move(clock))
+    {
+    }
 
     bool Stopped() const { return m_stop && m_stop(); }
+    // The time by the session's clock; every deadline the engine sets is in it.
+    Clock::time_point Now() const { return NowBy(m_clock); }
+    // Milliseconds from now to the deadline, never below zero.
+    int MillisecondsLeft(Clock::time_point deadline) const;
     // The adapter and the system's reason after a failure of the link.
     std::string LinkError() const { return m_link.LastError(); }
 
@@ -70,9 +82,7 @@ private:
 
     ILink& m_link;
     StopToken m_stop;
+    ClockSource m_clock;
 };
-
-// Milliseconds from now to the deadline, never below zero.
-int MillisecondsLeft(Clock::time_point deadline);
 
 }  // namespace kestrova::cli

@@ -6,6 +6,7 @@
 #include "arpprobe.h"
 #include "link.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <istream>
@@ -35,6 +36,9 @@ struct CliEnvironment {
     std::function<void()> installStop;
     std::function<bool()> stop;
     std::function<int()> stopExitCode;
+    // The engine's clock (its time-outs, verification rounds, watch's
+    // intervals, address probes' waits); empty in the program: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> now;
     // Standard output is a pipe whose reader has gone (may be left empty).
     std::function<bool()> outputClosed;
     // A benchmark's clock: called as each stage of a listing ends, with the

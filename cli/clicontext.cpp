@@ -84,7 +84,7 @@ int CommandContext::Open(const std::string& adapterSpec, bool bStoppable)
         err << "kestrova-cli: adapter " << SafeText(adapter.name) << "\n";
     if (bStoppable && env.installStop)
         env.installStop();
-    session.reset(new CCameraSession(*link, env.stop));
+    session.reset(new CCameraSession(*link, env.stop, env.now));
     return EXIT_DONE;
 }
 

@@ -104,15 +104,15 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             bOutputGone = true;
         return bOutputGone || context.Stopped();
     };
-    context.session.reset(new CCameraSession(*context.link, stop));
+    context.session.reset(new CCameraSession(*context.link, stop, env.now));
     long long nIntervalMs = static_cast<long long>(options.intervalS * 1000);
     long long nOfflineMs = options.offlineAfterS > 0 ? static_cast<long long>(options.offlineAfterS * 1000)
                                                      : 3 * nIntervalMs;
     CWatchTracker tracker(nOfflineMs);
     CConflictWatch conflicts(nOfflineMs);
-    Clock::time_point start = Clock::now();
+    Clock::time_point start = context.session->Now();
     auto nowMs = [&]() {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(context.session->Now() - start).count();
     };
 #ifdef KESTROVA_SITE_MEMORY
     if (pMemory) {
@@ -180,8 +180,8 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             return EXIT_FAILED;
         }
         nextRound += std::chrono::milliseconds(nIntervalMs);
-        if (nextRound < Clock::now())
-            nextRound = Clock::now();
+        if (nextRound < context.session->Now())
+            nextRound = context.session->Now();
         bool bLinkOk = context.session->Collect(nextRound, [&](const CameraRecord& record) {
             WatchEvent event;
             if (tracker.OnReply(record, nowMs(), &event))

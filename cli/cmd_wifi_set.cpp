@@ -121,7 +121,7 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
         } else {
             unsigned char type = options.bAdhoc ? WLAN_TYPE_ADHOC : WLAN_TYPE_INFRASTRUCTURE;
             Clock::time_point deadline =
-                Clock::now() + std::chrono::milliseconds(static_cast<long long>(options.timeoutS * 1000));
+                context.session->Now() + std::chrono::milliseconds(static_cast<long long>(options.timeoutS * 1000));
             if (!context.session->SendSetWireless(mac, type, pEncryption->code, options.ssid.c_str(), key)) {
                 context.out << FormatMacColons(mac) << "  not sent: the link failed\n";
                 context.LinkFailed();

@@ -118,7 +118,7 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
     size_t nTotal = byMac.size();
     size_t nVerified = 0;
     int nRound = 0;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    Clock::time_point deadline = session.Now() + std::chrono::milliseconds(nTimeoutMs);
     auto onReply = [&](const CameraRecord& reply) {
         auto it = byMac.find(CameraMacKey(reply.mac));
         if (it == byMac.end())
@@ -133,7 +133,7 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
         } else {
             p.bHeard = true;
             p.nLastRound = nRound;
-            p.lastHeard = Clock::now();
+            p.lastHeard = session.Now();
             p.lastHeardUtc = std::time(nullptr);
             p.lastReport.clear();
             for (size_t i = 0; i < fields.size(); ++i)
@@ -142,19 +142,19 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
         return !byMac.empty();
     };
     BatchEnd end = BATCH_DONE;
-    while (!byMac.empty() && Clock::now() < deadline) {
+    while (!byMac.empty() && session.Now() < deadline) {
         if (session.Stopped()) {
             end = BATCH_STOPPED;
             break;
         }
         progress.Show("verifying: " + std::to_string(nVerified) + "/" + std::to_string(nTotal) + " verified, " +
-                      std::to_string(MillisecondsLeft(deadline) / 1000) + " s left");
+                      std::to_string(session.MillisecondsLeft(deadline) / 1000) + " s left");
         if (!session.SendDiscovery()) {
             end = BATCH_LINK_FAILED;
             break;
         }
         ++nRound;
-        Clock::time_point roundEnd = Clock::now() + std::chrono::milliseconds(nRoundMs);
+        Clock::time_point roundEnd = session.Now() + std::chrono::milliseconds(nRoundMs);
         if (!session.Collect(roundEnd < deadline ? roundEnd : deadline, onReply)) {
             end = BATCH_LINK_FAILED;
             break;
@@ -214,7 +214,7 @@ BatchEnd RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVeri
         job.outcome = SET_SENT;
         Pending p;
         p.pJob = &job;
-        p.sentAt = Clock::now();
+        p.sentAt = session.Now();
         sent.push_back(p);
     }
     if (bVerify && !sent.empty()) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 class CFakeLink : public ILink {
 public:
@@ -50,8 +49,9 @@ public:
             return false;
         }
         if (m_segment.m_waiting.empty()) {
-            // Nothing on the wire: the wait runs out as it would on an adapter.
-            std::this_thread::sleep_for(std::chrono::milliseconds(nTimeoutMs));
+            // Nothing on the wire: the wait runs out as it would on an
+            // adapter, by the segment's clock, at once.
+            m_segment.m_now += std::chrono::milliseconds(nTimeoutMs > 0 ? nTimeoutMs : 1);
             return true;
         }
         while (!m_segment.m_waiting.empty()) {
@@ -138,7 +138,11 @@ FakeRun::FakeRun(CFakeSegment& s, int nAdapters) : segment(s)
     env.promptHidden = nullptr;
     env.pOut = &out;
     env.pErr = &err;
-    // Short rounds keep the tests quick; the outcome does not depend on them.
+    // The engine's time is the segment's: its waits pass without real time
+    // passing. Short rounds keep the runs short; the outcome does not depend
+    // on them.
+    env.now = [this]() { return segment.Now(); };
+    env.arpProbe.now = env.now;
     env.nVerifyRoundMs = 50;
     env.arpProbe.nGapMs = 10;
     env.arpProbe.nLastWaitMs = 20;

@@ -6,6 +6,7 @@
 #include "camerasimulator.h"
 #include "cliapp.h"
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -17,7 +18,14 @@ const unsigned char FAKE_ADAPTER_MAC[6] = {0x52, 0x54, 0x00, 0xAB, 0xCD, 0xEF};
 
 class CFakeSegment {
 public:
-    CFakeSegment(const SimSegment& segment, const SimBehaviour& behaviour) : m_simulator(segment, behaviour) {}
+    CFakeSegment(const SimSegment& segment, const SimBehaviour& behaviour) : m_simulator(segment, behaviour)
+    {
+        // A camera's restart lasts by the segment's clock too.
+        m_simulator.SetClock([this]() {
+            return static_cast<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_now.time_since_epoch()).count());
+        });
+    }
 
     CCameraSimulator& Simulator() { return m_simulator; }
     // Every frame the program sent, in order, as it left the adapter.
@@ -25,6 +33,11 @@ public:
     int SentWithOpcode(unsigned char opcode) const;
 
     std::unique_ptr<ILink> OpenLink();
+
+    // The segment's clock: it moves on only when a receive finds nothing
+    // waiting (by the whole wait, as if it had passed) or a test moves it.
+    std::chrono::steady_clock::time_point Now() const { return m_now; }
+    void Advance(std::chrono::milliseconds d) { m_now += d; }
 
     // A link that fails at step k: send number nFailSendAt (counted from 1
     // over the segment's life) and every later one fail, as on an adapter
@@ -52,6 +65,7 @@ private:
     int m_nSends = 0;
     int m_nReceives = 0;
     std::map<uint64_t, int> m_repliesLeft;  // of the cameras in silentAfterSet that got a set
+    std::chrono::steady_clock::time_point m_now{};
 };
 
 // The command line's environment over a fake segment, its output captured.

@@ -49,9 +49,11 @@ int SetsSent(const CFakeSegment& segment)
     return n;
 }
 
-ArpProbeSettings Quick()
+// Short waits, measured by the segment's clock: they pass at once.
+ArpProbeSettings Quick(const CFakeSegment& segment)
 {
     ArpProbeSettings settings;
+    settings.now = [&segment]() { return segment.Now(); };
     settings.nGapMs = 10;
     settings.nLastWaitMs = 20;
     return settings;
@@ -113,7 +115,7 @@ TEST(ArpProbe, ProbesEveryAddressInEachRoundAndNamesOnlyThoseThatAnswer)
         addresses.push_back(A(10, 9, 0, i));
     std::unique_ptr<ILink> link = segment.OpenLink();
     ArpHolders holders;
-    ASSERT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, addresses, Quick(), nullptr, &holders), ARP_PROBE_DONE);
+    ASSERT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, addresses, Quick(segment), nullptr, &holders), ARP_PROBE_DONE);
     ASSERT_EQ(holders.size(), 2u);
     EXPECT_EQ(holders[A(10, 9, 0, 57)], std::vector<uint64_t>{Key(PRINTER)});
     EXPECT_EQ(holders[A(10, 9, 0, 130)], std::vector<uint64_t>{Key(LAPTOP)});
@@ -136,7 +138,7 @@ TEST(ArpProbe, TwoDevicesOnOneAddressAreBothNamedAndTheCameraItselfCanBeLeftOut)
     segment.AddArpHost("10.9.0.20", PRINTER);
     std::unique_ptr<ILink> link = segment.OpenLink();
     ArpHolders holders;
-    ASSERT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20)}, Quick(), nullptr, &holders), ARP_PROBE_DONE);
+    ASSERT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20)}, Quick(segment), nullptr, &holders), ARP_PROBE_DONE);
     std::vector<uint64_t> both = {Key(PRINTER), Key(LAPTOP)};
     std::sort(both.begin(), both.end());
     EXPECT_EQ(holders[A(10, 9, 0, 20)], both);
@@ -152,13 +154,13 @@ TEST(ArpProbe, ALinkWithoutArpSendsNothingAndAFailedLinkIsReported)
     segment.bArpCarried = false;
     std::unique_ptr<ILink> link = segment.OpenLink();
     ArpHolders holders;
-    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20)}, Quick(), nullptr, &holders),
+    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20)}, Quick(segment), nullptr, &holders),
               ARP_PROBE_UNSUPPORTED);
     EXPECT_TRUE(segment.Sent().empty());
 
     segment.bArpCarried = true;
     segment.nFailSendAt = 3;
-    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20), A(10, 9, 0, 21)}, Quick(), nullptr, &holders),
+    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, {A(10, 9, 0, 20), A(10, 9, 0, 21)}, Quick(segment), nullptr, &holders),
               ARP_PROBE_LINK_FAILED);
     EXPECT_NE(link->LastError().find("cannot send"), std::string::npos);
 }
@@ -173,7 +175,7 @@ TEST(ArpProbe, AStopEndsTheProbeBeforeItsNextFrame)
     std::vector<uint32_t> addresses;
     for (unsigned i = 10; i < 50; ++i)
         addresses.push_back(A(10, 9, 0, i));
-    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, addresses, Quick(), stop, &holders), ARP_PROBE_STOPPED);
+    EXPECT_EQ(ProbeAddresses(*link, FAKE_ADAPTER_MAC, addresses, Quick(segment), stop, &holders), ARP_PROBE_STOPPED);
     EXPECT_EQ(segment.SentArp(), 5);
 }
 
