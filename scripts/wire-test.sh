@@ -10,8 +10,9 @@
 # with another address; MODEs are further simulator options (--duplicates,
 # --malformed, ...). The program learns the segment from the environment:
 # KESTROVA_TEST_IFACE (its side of the segment), KESTROVA_TEST_CAMERAS (the
-# simulated cameras as a camera file) and KESTROVA_TEST_DUMP (the
-# simulator's state dump), the files as Windows paths; KESTROVA_TEST_OTHER_IFACE
+# simulated cameras as a camera file), KESTROVA_TEST_DUMP (the
+# simulator's state dump) and KESTROVA_TEST_SIMLOG (the simulator's log),
+# the files as Windows paths; KESTROVA_TEST_OTHER_IFACE
 # and KESTROVA_TEST_OTHER_DUMP are its side of a second segment where the same
 # cameras answer, and that segment's dump; KESTROVA_TEST_EXTRA_IFACES names
 # eight more adapters on the test's side; and KESTROVA_TEST_LINK,
@@ -82,5 +83,6 @@ export KESTROVA_TEST_IFACE="kv0-$id" KESTROVA_TEST_DOWN_IFACE="kx0-$id" \
     KESTROVA_TEST_OTHER_IFACE="kw0-$id" KESTROVA_TEST_OTHER_DUMP="Z:$work/dump-other.txt" \
     KESTROVA_TEST_EXTRA_IFACES="$extra" \
     KESTROVA_TEST_CAMERAS="Z:$work/cameras.txt" KESTROVA_TEST_DUMP="Z:$work/dump.txt" \
+    KESTROVA_TEST_SIMLOG="Z:$seg_log" \
     KESTROVA_TEST_LINK="Z:$work/link"
 seg_wine "$exe"

@@ -26,11 +26,6 @@ void SelectAdapterRow(CFinderHarness& h, int nRow)
                    reinterpret_cast<LPARAM>(hCombo));
 }
 
-int SimBurstsLogged()
-{
-    return static_cast<int>(ReadSimBursts(TestEnv("KESTROVA_TEST_SIMLOG")).size());
-}
-
 CFloodKeeper::CFloodKeeper(const std::string& deviceName)
     : m_deviceName(deviceName), m_hThread(nullptr), m_bStop(false), m_nRequests(0)
 {

@@ -17,10 +17,6 @@ int SelectTestAdapter(CFinderHarness& h);
 // Selects adapter row nRow through the combo box's notification.
 void SelectAdapterRow(CFinderHarness& h, int nRow);
 
-// Discovery and access-point bursts the simulator has finished so far (its
-// log gets one line when the last frame of a burst has left).
-int SimBurstsLogged();
-
 // Keeps the simulator sending bursts, each carrying its flood of unrelated
 // frames: whenever the previous burst is over, another discovery request
 // goes out on the test adapter. Requests are sent from a thread of its own,

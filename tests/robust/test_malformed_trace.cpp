@@ -65,12 +65,17 @@ void WriteSecrets(const std::vector<std::string>& forms)
         file << form << "\n";
 }
 
-// Waits until a burst has been handled by the window: nFrames more frame
-// log lines than before.
-void WaitForLogLines(CFinderHarness& h, int nWanted)
+// Waits until a burst has been handled by the window: the simulator has
+// logged more bursts than nBursts (the burst's last frame has left, so
+// nothing of it is still to come) and the frame log holds nWanted lines.
+void WaitForBurstHandled(CFinderHarness& h, int nBursts, int nWanted)
 {
-    ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return FrameLogLines(h) >= nWanted; }, 30000))
-        << FrameLogLines(h) << " of " << nWanted << " frame log lines";
+    ASSERT_TRUE(CFinderHarness::PumpUntil(
+        [&] { return SimBurstsLogged() > nBursts && FrameLogLines(h) >= nWanted; }, 30000))
+        << FrameLogLines(h) << " of " << nWanted << " frame log lines, " << SimBurstsLogged() - nBursts
+        << " bursts";
+    // A list update the last frames posted is carried out too.
+    CFinderHarness::PumpPending();
 }
 
 // Finds until the whole segment answers once the worker listens: the first
@@ -109,9 +114,9 @@ TEST(RobustMalformed, ListsExactlyTheValidCamerasAndAccessPointsAndKeepsSecretsO
     // twice and two malformed frames that pass the filter (the access-point
     // list claiming 200 entries and the padded copy of the first reply).
     int nLog = FrameLogLines(h);
+    int nBursts = SimBurstsLogged();
     h.Click(IDC_FIND_CAMERA);
-    WaitForLogLines(h, nLog + 2 * static_cast<int>(expected.size()) + 2);
-    CFinderHarness::PumpUntil([&] { return false; }, 300);  // any straggler would show now
+    WaitForBurstHandled(h, nBursts, nLog + 2 * static_cast<int>(expected.size()) + 2);
     ASSERT_EQ(h.Rows(IDC_CAMERA_LIST), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)
         for (int c = 0; c < CAMERA_COLUMNS; ++c)
@@ -130,9 +135,9 @@ TEST(RobustMalformed, ListsExactlyTheValidCamerasAndAccessPointsAndKeepsSecretsO
     for (const SimCamera& c : before.cameras)
         nWireless += c.record.wifiCapability != 0;
     nLog = FrameLogLines(h);
+    nBursts = SimBurstsLogged();
     h.Click(IDC_SCAN_AP);
-    WaitForLogLines(h, nLog + 2 * nWireless + 2);
-    CFinderHarness::PumpUntil([&] { return false; }, 300);
+    WaitForBurstHandled(h, nBursts, nLog + 2 * nWireless + 2);
     ASSERT_EQ(h.Rows(IDC_AP_LIST), static_cast<int>(expectedAps.size()));
     for (size_t i = 0; i < expectedAps.size(); ++i)
         for (int c = 0; c < ACCESS_POINT_COLUMNS; ++c)
@@ -164,8 +169,9 @@ TEST(RobustMalformed, ListsExactlyTheValidCamerasAndAccessPointsAndKeepsSecretsO
 
     // A discovery now carries the typed credentials back in the camera's reply.
     nLog = FrameLogLines(h);
+    nBursts = SimBurstsLogged();
     h.Click(IDC_FIND_CAMERA);
-    WaitForLogLines(h, nLog + 2 * static_cast<int>(expected.size()) + 2);
+    WaitForBurstHandled(h, nBursts, nLog + 2 * static_cast<int>(expected.size()) + 2);
 
     // Still running and answering.
     DWORD_PTR nAnswer = 0;

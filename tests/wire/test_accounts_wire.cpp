@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,18 +27,29 @@ void SelectTestAdapter(CFinderHarness& h)
     ASSERT_EQ(h.View().m_scanner.GetSelection(), nRow);
 }
 
+int FrameLogLines(CFinderHarness& h)
+{
+    return static_cast<int>(::SendMessageA(h.Item(IDC_FRAME_LOG), LB_GETCOUNT, 0, 0));
+}
+
 // Presses "Find IP Cam" and waits until every camera of the segment is
 // listed (each answers from each of its addresses).
 void FindAll(CFinderHarness& h, const SimSegment& segment)
 {
     int nExpected = static_cast<int>(ExpectedDiscovery(segment).size());
+    int nBursts = SimBurstsLogged();
+    int nLog = FrameLogLines(h);
     h.Click(IDC_FIND_CAMERA);
     ASSERT_TRUE(h.View().m_messages.empty()) << h.View().m_messages[0];
     ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) >= nExpected; }, 30000))
         << h.Rows(IDC_CAMERA_LIST) << " of " << nExpected << " rows";
-    // The simulator repeats each reply; let the repeats pass, so that no
-    // late list update races the clicks below.
-    CFinderHarness::PumpUntil([] { return false; }, 500);
+    // The simulator repeats each reply: the whole burst has left and the
+    // repeats are in the frame log too, so that no late list update races
+    // the clicks below. (The log keeps its last lines only.)
+    int nWanted = std::min(nLog + 2 * nExpected, FRAME_LOG_LIMIT);
+    ASSERT_TRUE(CFinderHarness::PumpUntil(
+        [&] { return SimBurstsLogged() > nBursts && FrameLogLines(h) >= nWanted; }, 30000))
+        << FrameLogLines(h) << " of " << nWanted << " frame log lines";
 }
 
 int RowOf(CFinderHarness& h, const unsigned char* pMac)
@@ -199,10 +211,13 @@ TEST(AccountsWire, SetOnAnAdapterWhoseLinkIsDownIsNotSent)
     EXPECT_EQ(h.Text(IDC_CAMERA_NAME), "Never sent") << "the form keeps what was typed";
 
     ASSERT_TRUE(SetLink("up"));
-    // Let the simulator catch up with anything that could still arrive.
+    // Anything still queued on the adapter leaves before a later request:
+    // once the simulator has answered a discovery sent now, it has seen it.
+    int nBursts = SimBurstsLogged();
+    ASSERT_TRUE(h.View().m_scanner.Discover());
+    ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return SimBurstsLogged() > nBursts; }, 20000))
+        << "the simulator did not answer the discovery after the link came back";
     SimSegment after;
-    ASSERT_TRUE(WaitForDump(0, &after));
-    CFinderHarness::PumpUntil([] { return false; }, 1000);
     ASSERT_TRUE(WaitForDump(0, &after));
     EXPECT_EQ(after.nSets, before.nSets) << "no set reached a camera";
     EXPECT_STRNE(after.cameras[k].record.cameraName, "Never sent");

@@ -1,6 +1,7 @@
 #include "wireharness.h"
 
 #include "adapterlist.h"
+#include "simlog.h"
 
 #include <windows.h>
 
@@ -208,4 +209,9 @@ int FindAdapterNamed(CAdapterList& adapters, const std::string& iface)
             return i;
     }
     return -1;
+}
+
+int SimBurstsLogged()
+{
+    return static_cast<int>(ReadSimBursts(TestEnv("KESTROVA_TEST_SIMLOG")).size());
 }

@@ -47,3 +47,9 @@ int FindTestAdapter(CAdapterList& adapters);
 int FindAdapterNamed(CAdapterList& adapters, const std::string& iface);
 
 std::string MacText(const unsigned char* pMac);
+
+// Discovery and access-point bursts the simulator (its log named by
+// KESTROVA_TEST_SIMLOG) has finished so far: its log gets one line when the
+// last frame of a burst has left. A burst logged after a request means the
+// simulator has also handled every frame that reached it before.
+int SimBurstsLogged();
