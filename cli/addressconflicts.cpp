@@ -7,8 +7,9 @@
 #include "safetext.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
-#include <unordered_map>
+#include <utility>
 
 // The engine's names this file uses.
 using kestrova::cli::CameraMacKey;
@@ -16,28 +17,29 @@ using kestrova::cli::CameraMacKey;
 std::vector<std::vector<uint64_t>> FindAddressConflicts(const std::vector<CameraRecord>& cameras,
                                                         const ArpHolders* pHolders)
 {
-    // Nearly every camera is alone at its address: one pass notes the first
-    // MAC heard at each address and which addresses a second MAC holds too;
-    // only the cameras at those (or at an address the probe heard answered)
-    // have their others gathered.
-    std::unordered_map<uint32_t, uint64_t> firstMac;
-    firstMac.reserve(cameras.size());
-    std::unordered_map<uint32_t, std::set<uint64_t>> shared;
+    // Nearly every camera is alone at its address: the cameras' (address,
+    // MAC) pairs, sorted, show in one pass the few addresses that more than
+    // one MAC holds; only the cameras at those (or at an address the probe
+    // heard answered) have their others gathered.
+    std::vector<std::pair<uint32_t, uint64_t>> pairs;
+    pairs.reserve(cameras.size());
     for (const CameraRecord& camera : cameras) {
         uint32_t address = AddressValue(camera.ip);
-        if (address == 0)
-            continue;
-        uint64_t key = CameraMacKey(camera.mac);
-        auto first = firstMac.emplace(address, key);
-        if (!first.second && first.first->second != key)
-            shared[address];
+        if (address != 0)
+            pairs.emplace_back(address, CameraMacKey(camera.mac));
     }
-    for (const CameraRecord& camera : cameras) {
-        auto it = shared.find(AddressValue(camera.ip));
-        if (it != shared.end())
-            it->second.insert(CameraMacKey(camera.mac));
+    std::sort(pairs.begin(), pairs.end());
+    std::map<uint32_t, std::set<uint64_t>> shared;
+    for (size_t i = 1; i < pairs.size(); ++i) {
+        if (pairs[i].first == pairs[i - 1].first && pairs[i].second != pairs[i - 1].second) {
+            std::set<uint64_t>& macs = shared[pairs[i].first];
+            macs.insert(pairs[i - 1].second);
+            macs.insert(pairs[i].second);
+        }
     }
     std::vector<std::vector<uint64_t>> conflicts(cameras.size());
+    if (shared.empty() && (pHolders == nullptr || pHolders->empty()))
+        return conflicts;
     for (size_t i = 0; i < cameras.size(); ++i) {
         uint32_t address = AddressValue(cameras[i].ip);
         if (address == 0)
@@ -109,6 +111,7 @@ bool ListConflicts(CommandContext& context, const std::vector<CameraRecord>& cam
     }
     std::vector<std::vector<uint64_t>> conflicts = FindAddressConflicts(cameras, bProbed ? &holders : nullptr);
     pTexts->clear();
+    pTexts->reserve(conflicts.size());
     *pCount = 0;
     for (const std::vector<uint64_t>& others : conflicts) {
         pTexts->push_back(ConflictText(others));
