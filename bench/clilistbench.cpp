@@ -26,6 +26,7 @@
 #include <chrono>
 #include <thread>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -208,7 +209,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no adapter %s\n", iface.c_str());
         return 1;
     }
-    std::string outPath = "/tmp/cli_list_bench." + std::to_string(getpid()) + ".out";
+    // The listing goes to a file in memory: on a disk shared with other
+    // work, writing megabytes waits for that work's write-back, which is
+    // the machine's time and not the program's. KESTROVA_BENCH_OUTDIR names
+    // another folder (such as /tmp, to include the disk).
+    const char* pszDir = std::getenv("KESTROVA_BENCH_OUTDIR");
+    std::string outDir = pszDir != nullptr && pszDir[0] != '\0' ? pszDir : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string outPath = outDir + "/cli_list_bench." + std::to_string(getpid()) + ".out";
     std::printf("receiver format round received lost first_last_ms frames_per_s output_after_last_ms cameras\n");
     int status = 0;
     for (int round = 1; round <= nRounds; ++round) {

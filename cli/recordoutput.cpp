@@ -190,11 +190,18 @@ bool IsPlainCsvCell(const std::string& cell)
     return true;
 }
 
+// Room for the rows still to come, reckoned from the first one's length: a
+// text of megabytes is then not copied on its way as it grows. A row may be
+// longer than the first by a whole name field and a little.
+void ReserveRows(std::string* pText, size_t nFirstRowBytes, size_t nRowsLeft)
+{
+    pText->reserve(pText->size() + nRowsLeft * (nFirstRowBytes + 40) + 16);
+}
+
 std::string CsvText(const TextTable& table, bool bTerminal)
 {
     size_t nColumns = table.header.size();
     std::string text;
-    text.reserve((table.rows.size() + 1) * 128);
     auto line = [&](const std::vector<std::string>& cells) {
         for (size_t c = 0; c < nColumns; ++c) {
             if (c > 0)
@@ -209,8 +216,12 @@ std::string CsvText(const TextTable& table, bool bTerminal)
     };
     if (table.bHeader)
         line(table.header);
-    for (const auto& row : table.rows)
-        line(row);
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        size_t nBefore = text.size();
+        line(table.rows[r]);
+        if (r == 0)
+            ReserveRows(&text, text.size() - nBefore, table.rows.size() - 1);
+    }
     return text;
 }
 
@@ -386,12 +397,13 @@ void AppendJsonObject(std::string* pText, const JsonLayout& layout, const std::v
 std::string JsonText(const TextTable& table, bool bLines)
 {
     std::string text;
-    text.reserve(table.rows.size() * (bLines ? 192 : 256) + 8);
     if (bLines) {
         JsonLayout layout = MakeJsonLayout(table, -1);
-        for (const auto& row : table.rows) {
-            AppendJsonObject(&text, layout, row);
+        for (size_t r = 0; r < table.rows.size(); ++r) {
+            AppendJsonObject(&text, layout, table.rows[r]);
             text += '\n';
+            if (r == 0)
+                ReserveRows(&text, text.size(), table.rows.size() - 1);
         }
         return text;
     }
@@ -400,8 +412,11 @@ std::string JsonText(const TextTable& table, bool bLines)
     JsonLayout layout = MakeJsonLayout(table, 2);
     text += '[';
     for (size_t r = 0; r < table.rows.size(); ++r) {
+        size_t nBefore = text.size();
         text += r > 0 ? ",\n  " : "\n  ";
         AppendJsonObject(&text, layout, table.rows[r]);
+        if (r == 0)
+            ReserveRows(&text, text.size() - nBefore + 1, table.rows.size() - 1);
     }
     text += "\n]\n";
     return text;

@@ -5,7 +5,8 @@
 #      libpcap loop over the same burst (bench/clilistbench.cpp): every round
 #      ends, nothing lost, output complete soon after the last reply
 #      (KESTROVA_BENCH_AFTER_MS, default 20), receive rate against the plain
-#      loop's, and the time of each stage of the listing;
+#      loop's, and the time of each stage of the listing (the listing is
+#      written to a file in /dev/shm; KESTROVA_BENCH_OUTDIR=/tmp includes a disk);
 #   2. assign --apply of 1,000 cameras with verification and the address
 #      probe (one other host answering in the range), beside a list of the
 #      same cameras and a list --probe of them (1,000 addresses probed at
