@@ -1,5 +1,5 @@
 // A flood of unrelated frames mixed with the cameras' discovery replies, as
-// received by our receive path (RunReceiveLoop handing every frame to the
+// received by our receive path (a receive loop handing every frame to the
 // camera scanner) and, in the same run, by a plain pcap_next_ex loop over the
 // same wpcap.dll: frames per second and the replies that arrived intact.
 //
@@ -113,25 +113,26 @@ struct FrameCounters {
 };
 
 FrameCounters g_counters;
-CCameraScanner* g_pScanner = nullptr;
 
 // Our receive path: every frame goes to the scanner's receive filter, as the
 // scanner's own callback does, and is counted on the way.
-bool CountingFrameCallback(int nLength, unsigned char* pFrame)
+bool CountingFrameCallback(void* pContext, int nLength, unsigned char* pFrame)
 {
     g_counters.Count(nLength, pFrame);
-    g_pScanner->OnFrame(nLength, pFrame);
+    static_cast<CCameraScanner*>(pContext)->OnFrame(nLength, pFrame);
     return true;
 }
 
 struct ReceiveThreadArgs {
+    CReceiveLoop* pLoop;
     const char* pszDevice;
+    CCameraScanner* pScanner;
 };
 
 DWORD WINAPI ReceiveThread(LPVOID pParam)
 {
     ReceiveThreadArgs* pArgs = static_cast<ReceiveThreadArgs*>(pParam);
-    RunReceiveLoop(pArgs->pszDevice, CountingFrameCallback);
+    pArgs->pLoop->Run(pArgs->pszDevice, CountingFrameCallback, pArgs->pScanner);
     return 0;
 }
 
@@ -156,7 +157,6 @@ public:
             return false;
         }
         m_scanner.SetSelection(m_nAdapter);
-        g_pScanner = &m_scanner;
         return true;
     }
 
@@ -198,7 +198,8 @@ public:
         g_counters.Reset();
         m_scanner.ClearCameras();
         m_scanner.SetListener(&m_listener);
-        ReceiveThreadArgs args = {m_scanner.GetItem(m_nAdapter)->pszDeviceName};
+        CReceiveLoop loop;
+        ReceiveThreadArgs args = {&loop, m_scanner.GetItem(m_nAdapter)->pszDeviceName, &m_scanner};
         HANDLE hThread = ::CreateThread(nullptr, 0, ReceiveThread, &args, 0, nullptr);
         bool bReady = WaitUntilReceiving();
         g_counters.Reset();
@@ -206,7 +207,7 @@ public:
         int64_t nStart = BenchNowUs();
         while (!BurstOver(nStart))
             ::Sleep(5);
-        StopReceiveLoop();
+        loop.Stop();
         ::WaitForSingleObject(hThread, INFINITE);
         ::CloseHandle(hThread);
         m_intact.Reset();

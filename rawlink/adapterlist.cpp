@@ -160,7 +160,7 @@ bool CAdapterList::ReapAbandonedWorker(DWORD nMilliseconds)
 
 BOOL CAdapterList::StartThread()
 {
-    // One worker at a time: the receive loop's state is the process's.
+    // One worker at a time: it runs this object's receive loop.
     if (m_hThread != nullptr) {
         if (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0) {
             KTrace("Worker Still Running; Not Started Again\n");
@@ -174,7 +174,7 @@ BOOL CAdapterList::StartThread()
         KTrace("Earlier Worker Still Running; Not Started\n");
         return TRUE;
     }
-    AnnounceReceiveLoop();
+    m_receiveLoop.Announce();
     m_nWorkerAdapter = m_nSelected;
     m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, &m_dwThreadId);
     if (m_hThread == nullptr)
@@ -185,7 +185,7 @@ BOOL CAdapterList::StartThread()
 int CAdapterList::EnsureReceiving(DWORD nMilliseconds, DWORD* pdwError)
 {
     DWORD dwError = 0;
-    ReceiveState state = GetReceiveState(&dwError);
+    ReceiveState state = m_receiveLoop.GetState(&dwError);
     bool bWorkerAlive = m_hThread != nullptr && WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT;
     if (!bWorkerAlive || state == RECEIVE_ENDED || state == RECEIVE_OPEN_FAILED || state == RECEIVE_IDLE) {
         KTrace("Worker Not Receiving; Starting It Again\n");
@@ -194,7 +194,7 @@ int CAdapterList::EnsureReceiving(DWORD nMilliseconds, DWORD* pdwError)
     }
     DWORD dwStart = GetTickCount();
     for (;;) {
-        state = GetReceiveState(&dwError);
+        state = m_receiveLoop.GetState(&dwError);
         if (state == RECEIVE_READY || state == RECEIVE_OPEN_FAILED)
             break;
         bool bEnded = m_hThread == nullptr || WaitForSingleObject(m_hThread, 0) != WAIT_TIMEOUT;
@@ -225,7 +225,7 @@ void CAdapterList::Run() {}
 
 void CAdapterList::StopThread()
 {
-    StopReceiveLoop();
+    m_receiveLoop.Stop();
     if (m_hThread == nullptr)
         return;
     m_nStopPending = -1;
@@ -257,6 +257,6 @@ void CAdapterList::WaitForAbandonedWorker()
     if (m_hAbandonedThread == nullptr)
         return;
     KTrace("Waiting For The Worker To End\n");
-    StopReceiveLoop();
+    m_receiveLoop.Stop();
     ReapAbandonedWorker(INFINITE);
 }

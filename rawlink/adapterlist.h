@@ -4,6 +4,8 @@
 // supplies.
 #pragma once
 
+#include "rawio.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -76,6 +78,9 @@ protected:
     std::atomic<LONG> m_nStopPending;
     std::atomic<IScanListener*> m_pListener;
     std::atomic<LONG> m_nWorkerAdapter;
+    // The worker's receive loop: the one run that the worker makes on the
+    // adapter it was started on, and that StopThread stops.
+    CReceiveLoop m_receiveLoop;
 
 private:
     void EnumerateAdapters();

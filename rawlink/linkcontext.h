@@ -1,5 +1,6 @@
 // Inside the raw frame I/O: the open adapter's context, the posted reads and
-// the helpers that work on them.
+// the helpers that work on them. Each context belongs to one receive run (or
+// one test), never to the process.
 #pragma once
 
 #include "w32ndriver.h"
@@ -42,8 +43,7 @@ void QueryAdapterDescription(ADAPTER_CONTEXT* pContext);
 BOOL SetPacketFilter(ADAPTER_CONTEXT* pContext, ULONG nFilter);
 BOOL SelectPacketFilter(ADAPTER_CONTEXT* pContext);
 
+// Polling the reads and handing their frames on belong to the run that
+// posted them (CReceiveLoop).
 BOOL PostReads(ADAPTER_CONTEXT* pContext, ULONG nReads);
-void PollReads(ADAPTER_CONTEXT* pContext);
-// FALSE when the read failed and is out of service: it is not posted again.
-BOOL HandleReadComplete(READ_CONTEXT* pRead);
 void CancelReads(ADAPTER_CONTEXT* pContext);

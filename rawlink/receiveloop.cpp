@@ -1,5 +1,6 @@
-// The receive loop: 32 reads stay posted on the worker thread's adapter and
-// every good frame goes to the run's callback, in posting order.
+// The receive loop: 32 reads stay posted on the run's adapter and every good
+// frame goes to the run's callback, in posting order. Each loop object keeps
+// its own run's state.
 #include "linkcontext.h"
 #include "rawio.h"
 #include "waits.h"
@@ -12,48 +13,9 @@
 
 namespace {
 
-// One receive run at a time: its state is shared with StopReceiveLoop.
-std::atomic<BOOL> bStopReceive{FALSE};
-std::atomic<HANDLE> hWakeEvent{nullptr};
-FRAME_CALLBACK pfnFrameCallback = nullptr;
-ADAPTER_CONTEXT* pCurrentAdapter = nullptr;
-std::atomic<BOOL> bLoopFinished{FALSE};
-std::atomic<LONG> s_nReceiveState{RECEIVE_IDLE};
-std::atomic<DWORD> s_dwReceiveError{0};
-// Why the poll ended the current run (worker thread only).
-DWORD s_dwPollError = 0;
-
-// Run tickets: a stop ends the run whose ticket it saw, even when that run
-// has not reached its loop yet. AnnounceReceiveLoop hands out the ticket of
-// the next run; a run that was not announced takes a fresh one itself.
-std::atomic<LONG> s_nLastTicket{0};
-std::atomic<LONG> s_nAnnouncedTicket{0};
-std::atomic<BOOL> s_bTicketWaiting{FALSE};
-std::atomic<LONG> s_nStoppedTicket{0};
-
 const DWORD LOOP_WAIT_MS = 100;
 const int STOP_WAIT_ROUNDS = 100;
 const DWORD STOP_WAIT_SLEEP_MS = 10;
-
-LONG TakeRunTicket()
-{
-    if (s_bTicketWaiting.exchange(FALSE))
-        return s_nAnnouncedTicket;
-    LONG nTicket = ++s_nLastTicket;
-    s_nAnnouncedTicket = nTicket;
-    return nTicket;
-}
-
-void SetReceiveState(ReceiveState state, DWORD dwError)
-{
-    s_dwReceiveError = dwError;
-    s_nReceiveState = state;
-}
-
-bool StopAskedFor(LONG nTicket)
-{
-    return s_nStoppedTicket >= nTicket;
-}
 
 void PostRead(ADAPTER_CONTEXT* pContext, READ_CONTEXT* pRead)
 {
@@ -108,10 +70,34 @@ BOOL PostReads(ADAPTER_CONTEXT* pContext, ULONG nReads)
     return SelectPacketFilter(pContext);
 }
 
-BOOL HandleReadComplete(READ_CONTEXT* pRead)
+CReceiveLoop::CReceiveLoop() = default;
+
+CReceiveLoop::~CReceiveLoop()
+{
+    HANDLE hWake = m_hWakeEvent.exchange(nullptr);
+    if (hWake != nullptr)
+        CloseHandle(hWake);
+}
+
+LONG CReceiveLoop::TakeRunTicket()
+{
+    if (m_bTicketWaiting.exchange(FALSE))
+        return m_nAnnouncedTicket;
+    LONG nTicket = ++m_nLastTicket;
+    m_nAnnouncedTicket = nTicket;
+    return nTicket;
+}
+
+void CReceiveLoop::SetState(ReceiveState state, DWORD dwError)
+{
+    m_dwError = dwError;
+    m_nState = state;
+}
+
+BOOL CReceiveLoop::HandleReadComplete(READ_CONTEXT* pRead)
 {
     KTrace("HandleReadComplete: Entry...\n");
-    if (bStopReceive)
+    if (m_bStopReceive)
         return TRUE;
     if (pRead->ReadRecord.Status != 0) {
         KTrace("Read Error: 0x%4.4lX\n", pRead->ReadRecord.Status);
@@ -125,22 +111,23 @@ BOOL HandleReadComplete(READ_CONTEXT* pRead)
         return FALSE;
     }
     KTrace("Read %d: ", static_cast<int>(pRead->ReadRecord.BytesReceived));
-    pfnFrameCallback(static_cast<int>(pRead->ReadRecord.BytesReceived), DriverReadFrame(&pRead->ReadRecord));
-    if (!bStopReceive)
+    m_pfnFrameCallback(m_pCallbackContext, static_cast<int>(pRead->ReadRecord.BytesReceived),
+                       DriverReadFrame(&pRead->ReadRecord));
+    if (!m_bStopReceive)
         PostRead(pRead->pAdapter, pRead);
     return TRUE;
 }
 
-void PollReads(ADAPTER_CONTEXT* pContext)
+void CReceiveLoop::PollReads(ADAPTER_CONTEXT* pContext)
 {
-    while (!bStopReceive && pContext->ReadCount > 0) {
+    while (!m_bStopReceive && pContext->ReadCount > 0) {
         READ_CONTEXT* pRead = pContext->Reads[pContext->NextRead];
         if (!GetOverlappedResult(pContext->hAdapter, &pRead->Overlapped, &pRead->BytesReturned, FALSE)) {
             DWORD dwError = GetLastError();
             if (dwError != ERROR_IO_INCOMPLETE) {
                 KTrace("Read Failed; Error: 0x%8.8lX\n", dwError);
-                s_dwPollError = dwError != 0 ? dwError : ERROR_GEN_FAILURE;
-                bStopReceive = TRUE;
+                m_dwPollError = dwError != 0 ? dwError : ERROR_GEN_FAILURE;
+                m_bStopReceive = TRUE;
             }
             return;
         }
@@ -169,42 +156,43 @@ void CancelReads(ADAPTER_CONTEXT* pContext)
     pContext->NextRead = 0;
 }
 
-ReceiveState GetReceiveState(DWORD* pdwError)
+ReceiveState CReceiveLoop::GetState(DWORD* pdwError) const
 {
-    ReceiveState state = static_cast<ReceiveState>(s_nReceiveState.load());
+    ReceiveState state = static_cast<ReceiveState>(m_nState.load());
     if (pdwError != nullptr)
-        *pdwError = s_dwReceiveError;
+        *pdwError = m_dwError;
     return state;
 }
 
-void AnnounceReceiveLoop()
+void CReceiveLoop::Announce()
 {
-    SetReceiveState(RECEIVE_STARTING, 0);
-    bLoopFinished = FALSE;
-    s_nAnnouncedTicket = ++s_nLastTicket;
-    s_bTicketWaiting = TRUE;
+    SetState(RECEIVE_STARTING, 0);
+    m_bLoopFinished = FALSE;
+    m_nAnnouncedTicket = ++m_nLastTicket;
+    m_bTicketWaiting = TRUE;
 }
 
-int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback)
+int CReceiveLoop::Run(const char* pszDeviceName, FRAME_CALLBACK pfnCallback, void* pContext)
 {
     KASSERT(pszDeviceName != nullptr);
     KASSERT(pfnCallback != nullptr);
     LONG nTicket = TakeRunTicket();
-    pfnFrameCallback = pfnCallback;
-    bLoopFinished = FALSE;
-    SetReceiveState(RECEIVE_STARTING, 0);
-    s_dwPollError = 0;
+    m_pfnFrameCallback = pfnCallback;
+    m_pCallbackContext = pContext;
+    m_bLoopFinished = FALSE;
+    SetState(RECEIVE_STARTING, 0);
+    m_dwPollError = 0;
 
-    pCurrentAdapter = OpenAdapter(pszDeviceName);
-    if (pCurrentAdapter == nullptr) {
+    m_pCurrentAdapter = OpenAdapter(pszDeviceName);
+    if (m_pCurrentAdapter == nullptr) {
         DWORD dwError = GetLastError();
-        SetReceiveState(RECEIVE_OPEN_FAILED, dwError != 0 ? dwError : ERROR_OPEN_FAILED);
-        bLoopFinished = TRUE;
+        SetState(RECEIVE_OPEN_FAILED, dwError != 0 ? dwError : ERROR_OPEN_FAILED);
+        m_bLoopFinished = TRUE;
         return 0;
     }
     KTrace("Adapter Opened\n");
     ULONG nConnect = 0;
-    if (QueryAdapterULong(pCurrentAdapter, OID_GEN_MEDIA_CONNECT_STATUS, &nConnect) == NDIS_STATUS_SUCCESS)
+    if (QueryAdapterULong(m_pCurrentAdapter, OID_GEN_MEDIA_CONNECT_STATUS, &nConnect) == NDIS_STATUS_SUCCESS)
         KTrace("Media Connect Status: %s\n", nConnect == NdisMediaStateConnected ? "Connected" : "Disconnected");
 
     // Frames are heard once reads wait and the packet filter lets them in;
@@ -212,64 +200,70 @@ int RunReceiveLoop(const char* pszDeviceName, FRAME_CALLBACK pfnCallback)
     // Such a run still loops until stopped, but whoever waits for it to
     // receive learns that it never will.
     DWORD dwRunError = 0;
-    bool bFiltered = PostReads(pCurrentAdapter, MAX_READS) != FALSE;
-    if (!bFiltered || pCurrentAdapter->ReadCount == 0)
-        SetReceiveState(RECEIVE_OPEN_FAILED, pCurrentAdapter->ReadCount == 0 ? ERROR_NOT_ENOUGH_MEMORY
+    bool bFiltered = PostReads(m_pCurrentAdapter, MAX_READS) != FALSE;
+    if (!bFiltered || m_pCurrentAdapter->ReadCount == 0)
+        SetState(RECEIVE_OPEN_FAILED, m_pCurrentAdapter->ReadCount == 0 ? ERROR_NOT_ENOUGH_MEMORY
                                                                               : ERROR_NOT_SUPPORTED);
     else
-        SetReceiveState(RECEIVE_READY, 0);
+        SetState(RECEIVE_READY, 0);
 
-    // One wake event serves every run and is never closed, so that a stop
-    // may signal it at any time without touching a closed handle.
-    HANDLE hWake = hWakeEvent;
+    // One wake event serves every run of this loop and is closed only with
+    // the loop, so that a stop may signal it at any time without touching a
+    // closed handle.
+    HANDLE hWake = m_hWakeEvent;
     if (hWake == nullptr) {
         hWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        hWakeEvent = hWake;
+        m_hWakeEvent = hWake;
     } else {
         ResetEvent(hWake);
     }
-    bStopReceive = FALSE;
+    m_bStopReceive = FALSE;
     // A stop asked for since this run was announced still counts.
-    if (StopAskedFor(nTicket))
-        bStopReceive = TRUE;
+    if (m_nStoppedTicket >= nTicket)
+        m_bStopReceive = TRUE;
 
-    while (!bStopReceive) {
-        PollReads(pCurrentAdapter);
-        if (bStopReceive)
+    while (!m_bStopReceive) {
+        PollReads(m_pCurrentAdapter);
+        if (m_bStopReceive)
             break;
-        if (pCurrentAdapter->ReadCount == 0 && s_nReceiveState == RECEIVE_READY) {
+        if (m_pCurrentAdapter->ReadCount == 0 && m_nState == RECEIVE_READY) {
             // Every read failed and was retired: nothing can arrive any more.
             KTrace("No Reads Left\n");
-            SetReceiveState(RECEIVE_OPEN_FAILED, ERROR_UNEXP_NET_ERR);
+            SetState(RECEIVE_OPEN_FAILED, ERROR_UNEXP_NET_ERR);
         }
         DWORD dwWait = WaitForSingleObjectEx(hWake, LOOP_WAIT_MS, TRUE);
         if (dwWait != WAIT_TIMEOUT && dwWait != WAIT_IO_COMPLETION) {
             // The wake event means a stop; anything else is a failed wait.
             if (dwWait == WAIT_FAILED)
                 dwRunError = GetLastError() != 0 ? GetLastError() : ERROR_GEN_FAILURE;
-            bStopReceive = TRUE;
+            m_bStopReceive = TRUE;
         }
     }
-    if (dwRunError == 0 && s_dwPollError != 0)
-        dwRunError = s_dwPollError;
+    if (dwRunError == 0 && m_dwPollError != 0)
+        dwRunError = m_dwPollError;
 
-    CancelReads(pCurrentAdapter);
-    CloseAdapter(pCurrentAdapter);
-    pCurrentAdapter = nullptr;
-    SetReceiveState(RECEIVE_ENDED, dwRunError);
-    bLoopFinished = TRUE;
+    CancelReads(m_pCurrentAdapter);
+    CloseAdapter(m_pCurrentAdapter);
+    m_pCurrentAdapter = nullptr;
+    SetState(RECEIVE_ENDED, dwRunError);
+    m_bLoopFinished = TRUE;
     return 1;
 }
 
-int StopReceiveLoop()
+void CReceiveLoop::AskToStop()
 {
-    s_nStoppedTicket = s_nAnnouncedTicket.load();
-    bStopReceive = TRUE;
-    HANDLE hWake = hWakeEvent;
+    m_nStoppedTicket = m_nAnnouncedTicket.load();
+    m_bStopReceive = TRUE;
+    HANDLE hWake = m_hWakeEvent;
     if (hWake != nullptr)
         SetEvent(hWake);
+}
+
+int CReceiveLoop::Stop()
+{
+    AskToStop();
     for (int i = 0; i < STOP_WAIT_ROUNDS; ++i) {
-        if (bLoopFinished)
+        if (m_bLoopFinished)
             break;
         SleepServingSentMessages(STOP_WAIT_SLEEP_MS);
     }

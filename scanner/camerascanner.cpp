@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-std::atomic<CCameraScanner*> CCameraScanner::s_pActiveScanner{nullptr};
-
 CCameraScanner::CCameraScanner() : m_bAccessPointList(0), m_nPhase(PHASE_IDLE) {}
 
 CCameraScanner::~CCameraScanner()
@@ -24,17 +22,18 @@ CCameraScanner::~CCameraScanner()
 
 void CCameraScanner::Run()
 {
-    s_pActiveScanner = this;
-    RunReceiveLoop(m_entries[GetSelection()].pszDeviceName, ScanFrameCallback);
-    s_pActiveScanner = nullptr;
+    // The adapter the worker was started on, whatever the selection has
+    // become since: the user-interface thread may be changing it.
+    int nAdapter = GetWorkerAdapter();
+    if (nAdapter < 0 || static_cast<size_t>(nAdapter) >= m_entries.size())
+        nAdapter = 0;
+    m_receiveLoop.Run(m_entries[static_cast<size_t>(nAdapter)].pszDeviceName, ScanFrameCallback, this);
     m_nStopPending = 0;
 }
 
-bool CCameraScanner::ScanFrameCallback(int nLength, unsigned char* pFrame)
+bool CCameraScanner::ScanFrameCallback(void* pContext, int nLength, unsigned char* pFrame)
 {
-    CCameraScanner* pScanner = s_pActiveScanner.load();
-    if (pScanner != nullptr)
-        pScanner->OnFrame(nLength, pFrame);
+    static_cast<CCameraScanner*>(pContext)->OnFrame(nLength, pFrame);
     return true;
 }
 

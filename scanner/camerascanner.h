@@ -37,7 +37,8 @@ public:
     void OnFrame(int nLength, const unsigned char* pFrame);
     void ParseScanReply(int nLength, const unsigned char* pFrame);
 
-    static bool ScanFrameCallback(int nLength, unsigned char* pFrame);
+    // The receive loop's callback; its context is the scanner.
+    static bool ScanFrameCallback(void* pContext, int nLength, unsigned char* pFrame);
 
     CRecordList<CameraRecord> m_cameras;
     CRecordList<AccessPointRecord> m_accessPoints;
@@ -52,6 +53,4 @@ private:
 
     std::atomic<int32_t> m_bAccessPointList;
     std::atomic<int32_t> m_nPhase;
-
-    static std::atomic<CCameraScanner*> s_pActiveScanner;
 };

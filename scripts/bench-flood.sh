@@ -2,7 +2,7 @@
 # Floods: a million unrelated frames mixed with the discovery replies of a
 # thousand simulated cameras, received on one private segment in the same
 # run by a plain pcap_next_ex loop over Wine's wpcap.dll and by our receive
-# path (RunReceiveLoop handing every frame to the camera scanner), in turns
+# path (a receive loop handing every frame to the camera scanner), in turns
 # (bench/floodbench.cpp). Then the same with the trace read by a listener
 # (WINEDEBUG=+debugstr) on a smaller flood, and the trace routine's cost.
 #

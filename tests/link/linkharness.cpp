@@ -73,7 +73,7 @@ void CFrameSink::HoldFirstCall(HANDLE hEntered, HANDLE hGate)
     s_hGate = hGate;
 }
 
-bool CFrameSink::Callback(int nLength, unsigned char* pFrame)
+bool CFrameSink::Callback(void*, int nLength, unsigned char* pFrame)
 {
     HANDLE hEntered = nullptr;
     HANDLE hGate = nullptr;
@@ -90,7 +90,8 @@ bool CFrameSink::Callback(int nLength, unsigned char* pFrame)
     return true;
 }
 
-CReceiveThread::CReceiveThread(const std::string& device) : m_device(device)
+CReceiveThread::CReceiveThread(const std::string& device, CReceiveLoop* pLoop)
+    : m_device(device), m_pLoop(pLoop != nullptr ? pLoop : &m_ownLoop)
 {
     m_hThread = CreateThread(nullptr, 0, Body, this, 0, nullptr);
 }
@@ -100,7 +101,7 @@ CReceiveThread::~CReceiveThread()
     if (m_hThread == nullptr)
         return;
     if (WaitForSingleObject(m_hThread, 0) != WAIT_OBJECT_0)
-        StopReceiveLoop();
+        m_pLoop->Stop();
     WaitForSingleObject(m_hThread, 20000);
     CloseHandle(m_hThread);
 }
@@ -108,7 +109,7 @@ CReceiveThread::~CReceiveThread()
 DWORD WINAPI CReceiveThread::Body(LPVOID pParam)
 {
     auto* pSelf = static_cast<CReceiveThread*>(pParam);
-    pSelf->m_nResult = RunReceiveLoop(pSelf->m_device.c_str(), CFrameSink::Callback);
+    pSelf->m_nResult = pSelf->m_pLoop->Run(pSelf->m_device.c_str(), CFrameSink::Callback, nullptr);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fakedriver.h"
+#include "rawio.h"
 
 #include <windows.h>
 
@@ -24,24 +25,28 @@ public:
     static size_t Count();
     // The callback's first call signals hEntered and then waits for hGate.
     static void HoldFirstCall(HANDLE hEntered, HANDLE hGate);
-    static bool Callback(int nLength, unsigned char* pFrame);
+    static bool Callback(void* pContext, int nLength, unsigned char* pFrame);
 };
 
-// RunReceiveLoop on a thread of its own, stopped and joined on destruction.
+// A receive loop's run on a thread of its own, stopped and joined on
+// destruction: the thread's own loop, or the one given.
 class CReceiveThread {
 public:
-    explicit CReceiveThread(const std::string& device);
+    explicit CReceiveThread(const std::string& device, CReceiveLoop* pLoop = nullptr);
     ~CReceiveThread();
     CReceiveThread(const CReceiveThread&) = delete;
     CReceiveThread& operator=(const CReceiveThread&) = delete;
 
     bool WaitEnded(DWORD nMilliseconds);
     int Result() const { return m_nResult; }
+    CReceiveLoop& Loop() { return *m_pLoop; }
 
 private:
     static DWORD WINAPI Body(LPVOID pParam);
 
     std::string m_device;
+    CReceiveLoop m_ownLoop;
+    CReceiveLoop* m_pLoop;
     HANDLE m_hThread;
     volatile LONG m_nResult = -1;
 };

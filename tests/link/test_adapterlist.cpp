@@ -40,7 +40,7 @@ protected:
         InterlockedIncrement(&m_nRuns);
         if (m_hGate != nullptr)
             WaitForSingleObject(m_hGate, 20000);
-        m_nResult = RunReceiveLoop(GetSelectedItem()->pszDeviceName, CFrameSink::Callback);
+        m_nResult = m_receiveLoop.Run(GetSelectedItem()->pszDeviceName, CFrameSink::Callback, nullptr);
         m_nStopPending = 0;
     }
 };

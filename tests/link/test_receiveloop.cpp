@@ -40,7 +40,7 @@ TEST_F(ReceiveLoop, OpenFailureEndsTheRunWithZero)
     EXPECT_EQ(g_fake.Log()->nPosts, 0);
     // The run has finished, so a stop does not wait.
     ULONGLONG nStart = GetTickCount64();
-    StopReceiveLoop();
+    run.Loop().Stop();
     EXPECT_LT(GetTickCount64() - nStart, 500u);
 }
 
@@ -81,7 +81,7 @@ TEST_F(ReceiveLoop, OpeningTracesWhatTheAdapterIs)
     g_fake.Config()->nConnect = NdisMediaStateDisconnected;
     CReceiveThread run(DEVICE);
     ASSERT_TRUE(WaitForPostedReads(32));
-    StopReceiveLoop();
+    run.Loop().Stop();
     ASSERT_TRUE(run.WaitEnded(10000));
     EXPECT_EQ(run.Result(), 1);
     std::vector<std::string> expected = {
@@ -183,7 +183,7 @@ TEST_F(ReceiveLoop, WhenEveryReadFailsTheLoopIdlesUntilStopped)
     EXPECT_EQ(CountTrace("HandleReadComplete: Entry...\n"), 32);
     EXPECT_EQ(CFrameSink::Count(), 0u);
     EXPECT_FALSE(run.WaitEnded(0));
-    StopReceiveLoop();
+    run.Loop().Stop();
     ASSERT_TRUE(run.WaitEnded(5000));
     EXPECT_EQ(run.Result(), 1);
     EXPECT_EQ(g_fake.Log()->nCloses, 1);
@@ -221,7 +221,7 @@ TEST_F(ReceiveLoop, AReadCompletingAfterTheStopIsNotHandedOn)
     const DRIVER_READ* pSecond = g_fake.LastCompleted();
     // The stop arrives while the callback holds the first frame; it gives up
     // waiting for the run after its second.
-    StopReceiveLoop();
+    run.Loop().Stop();
     SetEvent(hGate);
     ASSERT_TRUE(run.WaitEnded(5000));
     EXPECT_EQ(CFrameSink::Count(), 1u);
@@ -237,12 +237,13 @@ TEST_F(ReceiveLoop, AStopWhileOpeningStillEndsTheRun)
     HANDLE hGate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     g_fake.Config()->hOpenEntered = hEntered;
     g_fake.Config()->hOpenGate = hGate;
-    AnnounceReceiveLoop();
-    CReceiveThread run(DEVICE);
+    CReceiveLoop loop;
+    loop.Announce();
+    CReceiveThread run(DEVICE, &loop);
     ASSERT_EQ(WaitForSingleObject(hEntered, 5000), WAIT_OBJECT_0);
     // Not finished: the stop waits its full second for the run.
     ULONGLONG nStart = GetTickCount64();
-    StopReceiveLoop();
+    run.Loop().Stop();
     EXPECT_GE(GetTickCount64() - nStart, 900u);
     SetEvent(hGate);
     ASSERT_TRUE(run.WaitEnded(5000)) << "the stop asked for during the open ends the run";
@@ -257,9 +258,10 @@ TEST_F(ReceiveLoop, AStopWhileOpeningStillEndsTheRun)
 
 TEST_F(ReceiveLoop, AStopBeforeTheAnnouncementDoesNotEndTheNextRun)
 {
-    StopReceiveLoop();
-    AnnounceReceiveLoop();
-    CReceiveThread run(DEVICE);
+    CReceiveLoop loop;
+    loop.Stop();
+    loop.Announce();
+    CReceiveThread run(DEVICE, &loop);
     ASSERT_TRUE(WaitForPostedReads(32));
     Deliver(MakeTestFrame(1, 60));
     ASSERT_TRUE(WaitUntil([] { return CFrameSink::Count() == 1; }, 5000));
@@ -276,7 +278,7 @@ TEST_F(ReceiveLoop, AMediumWithoutAFilterLoopsUntilStopped)
     EXPECT_FALSE(run.WaitEnded(0));
     EXPECT_EQ(CountTrace("Media In Use: 3\n"), 1);
     EXPECT_EQ(g_fake.Log()->nFilters, 0) << "no filter for this medium";
-    StopReceiveLoop();
+    run.Loop().Stop();
     ASSERT_TRUE(run.WaitEnded(5000));
     EXPECT_EQ(run.Result(), 1);
     ASSERT_EQ(g_fake.Log()->nFilters, 1);

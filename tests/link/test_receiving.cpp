@@ -21,12 +21,13 @@ public:
         WaitForAbandonedWorker();
     }
     volatile LONG m_nRuns = 0;
+    ReceiveState State(DWORD* pdwError) const { return m_receiveLoop.GetState(pdwError); }
 
 protected:
     void Run() override
     {
         InterlockedIncrement(&m_nRuns);
-        RunReceiveLoop(GetSelectedItem()->pszDeviceName, CFrameSink::Callback);
+        m_receiveLoop.Run(GetSelectedItem()->pszDeviceName, CFrameSink::Callback, nullptr);
         m_nStopPending = 0;
     }
 };
@@ -91,7 +92,7 @@ TEST_F(Receiving, AWorkerWhoseRunEndedIsStartedAgain)
     // A failed poll ends the run by itself; nothing else tells anyone.
     Deliver(MakeTestFrame(1, 60), 0, 0xC00000C4);
     DWORD dwError = 0;
-    ASSERT_TRUE(WaitUntil([&] { return GetReceiveState(&dwError) == RECEIVE_ENDED; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return list.State(&dwError) == RECEIVE_ENDED; }, 5000));
     EXPECT_EQ(dwError, static_cast<DWORD>(ERROR_UNEXP_NET_ERR));
 
     ASSERT_EQ(list.EnsureReceiving(10000, &dwError), RECEIVE_READY);
@@ -106,7 +107,7 @@ TEST_F(Receiving, ARunWhoseEveryReadFailedIsStartedAgain)
     ASSERT_EQ(list.EnsureReceiving(10000, nullptr), RECEIVE_READY);
     for (unsigned i = 0; i < 32; ++i)
         Deliver(MakeTestFrame(i, 60), 0x00C0 + i);
-    ASSERT_TRUE(WaitUntil([] { return GetReceiveState(nullptr) == RECEIVE_OPEN_FAILED; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return list.State(nullptr) == RECEIVE_OPEN_FAILED; }, 10000))
         << "a run with no read left hears nothing";
     ASSERT_EQ(list.EnsureReceiving(10000, nullptr), RECEIVE_READY);
     EXPECT_EQ(list.m_nRuns, 2);

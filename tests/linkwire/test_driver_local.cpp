@@ -9,7 +9,7 @@
 
 namespace {
 
-bool FrameCallback(int, unsigned char*)
+bool FrameCallback(void*, int, unsigned char*)
 {
     return true;
 }
@@ -35,7 +35,7 @@ TEST_F(LoopbackOnly, AnUnknownDeviceDoesNotOpen)
     const char* pszDevice = "\\Device\\NPF_{00000000-DEAD-BEEF-0000-000000000000}";
     EXPECT_EQ(W32N_OpenAdapter(pszDevice), INVALID_HANDLE_VALUE);
     EXPECT_NE(W32N_GetLastError(), 0u);
-    EXPECT_EQ(RunReceiveLoop(pszDevice, FrameCallback), 0);
+    EXPECT_EQ(CReceiveLoop().Run(pszDevice, FrameCallback, nullptr), 0);
     EXPECT_EQ(CountTracePrefix("Could Not Open Adapter; Error 0x"), 1);
     unsigned char frame[60] = {};
     SendFrame(pszDevice, frame, sizeof(frame));
@@ -80,7 +80,7 @@ TEST_F(NoCaptureLibrary, NothingOpensNothingIsSent)
     const char* pszDevice = "\\Device\\NPF_{00000008-0000-0000-0000-4E6574446576}";
     EXPECT_EQ(W32N_OpenAdapter(pszDevice), INVALID_HANDLE_VALUE);
     EXPECT_EQ(W32N_GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
-    EXPECT_EQ(RunReceiveLoop(pszDevice, FrameCallback), 0);
+    EXPECT_EQ(CReceiveLoop().Run(pszDevice, FrameCallback, nullptr), 0);
     EXPECT_EQ(CountTrace("Could Not Open Adapter; Error 0x0000007E\n"), 1);
     unsigned char frame[155] = {};
     SendFrame(pszDevice, frame, sizeof(frame));

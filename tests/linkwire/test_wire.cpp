@@ -27,7 +27,7 @@ public:
 protected:
     void Run() override
     {
-        m_nResult = RunReceiveLoop(GetSelectedItem()->pszDeviceName, CFrameSink::Callback);
+        m_nResult = m_receiveLoop.Run(GetSelectedItem()->pszDeviceName, CFrameSink::Callback, nullptr);
         m_nStopPending = 0;
     }
 };
