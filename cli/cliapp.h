@@ -27,6 +27,7 @@ struct CliEnvironment {
     bool bProgress = false;          // standard error is a terminal
     bool bOutTerminal = false;       // standard output is a terminal
     bool bInTerminal = false;        // standard input is a terminal (a prompt can ask)
+    bool bOutJournal = false;        // standard output is systemd's journal (watch marks each line's priority)
     int nVerbosity = 0;              // -1 with -q (no counts, no progress), 1 with -v
     int nVerifyRoundMs = 1000;       // how often verification asks again
     ArpProbeSettings arpProbe;       // rounds and waits of address probes

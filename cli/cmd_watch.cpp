@@ -157,15 +157,23 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
     auto rememberKeep = [](const kestrova::cli::KeepEvent&) {};
     auto finish = []() {};
 #endif
+    // Under systemd each line carries its priority, which the journal takes
+    // off again: a camera gone, a conflict or a failed keep is a warning.
+    auto priority = [&](int level) { return env.bOutJournal ? "<" + std::to_string(level) + ">" : std::string(); };
     auto print = [&](const WatchEvent& event) {
         remember(event);
-        context.out << (bJson ? WatchEventJson(event, UtcNow()) : WatchEventText(event, UtcNow())) << "\n";
+        int level = event.kind == WATCH_OFFLINE ? 4 : event.kind == WATCH_APPEARED ? 6 : 5;
+        context.out << priority(level)
+                    << (bJson ? WatchEventJson(event, UtcNow()) : WatchEventText(event, UtcNow())) << "\n";
         context.out.flush();
         bOutputGone = bOutputGone || !context.out;
     };
     auto printKeep = [&](const kestrova::cli::KeepEvent& event) {
         rememberKeep(event);
-        context.out << (bJson ? KeepEventJson(event, UtcNow()) : KeepEventText(event, UtcNow())) << "\n";
+        bool bWell = event.kind == "drift" ||
+                     (event.kind == "keep" && (event.detail == "verified" || event.detail.rfind("not sent (dry run)", 0) == 0));
+        context.out << priority(bWell ? 5 : 4)
+                    << (bJson ? KeepEventJson(event, UtcNow()) : KeepEventText(event, UtcNow())) << "\n";
         context.out.flush();
         bOutputGone = bOutputGone || !context.out;
     };
@@ -207,7 +215,8 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             if (pMemory)
                 pMemory->OnConflict(event, kestrova::cli::UnixNowMs());
 #endif
-            context.out << (bJson ? ConflictEventJson(event, UtcNow()) : ConflictEventText(event, UtcNow())) << "\n";
+            context.out << priority(event.bBegins ? 4 : 5)
+                        << (bJson ? ConflictEventJson(event, UtcNow()) : ConflictEventText(event, UtcNow())) << "\n";
             context.out.flush();
             bOutputGone = bOutputGone || !context.out;
         }

@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     env.bProgress = IsStderrTerminal();
     env.bOutTerminal = IsStdoutTerminal();
     env.bInTerminal = IsStdinTerminal();
+    env.bOutJournal = IsStdoutJournal();
     env.installStop = InstallStopHandler;
     env.stop = StopRequested;
     env.stopExitCode = StopExitCode;

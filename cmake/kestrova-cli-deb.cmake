@@ -24,6 +24,7 @@ add_custom_command(
             ${CMAKE_SOURCE_DIR}/cmake/deb/postinst ${CMAKE_SOURCE_DIR}/cmake/deb/copyright.in ${CMAKE_SOURCE_DIR}/LICENSE
             ${CMAKE_SOURCE_DIR}/cmake/deb/changelog.in ${CMAKE_SOURCE_DIR}/cmake/deb/kestrova-cli.h2m
             ${CMAKE_SOURCE_DIR}/cli/completion/kestrova-cli ${CMAKE_SOURCE_DIR}/cmake/deb/README.Debian
+            ${CMAKE_SOURCE_DIR}/cmake/deb/kestrova-watch@.service ${CMAKE_SOURCE_DIR}/cmake/deb/kestrova-watch.default
     COMMENT "Packaging kestrova-cli_${PROJECT_VERSION}_${KESTROVA_DEB_ARCH}.deb"
     VERBATIM)
 add_custom_target(package_deb ALL DEPENDS ${KESTROVA_DEB})

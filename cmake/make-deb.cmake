@@ -15,7 +15,8 @@ endfunction()
 set(exec_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(REMOVE_RECURSE ${STAGING})
 file(MAKE_DIRECTORY ${STAGING}/DEBIAN ${STAGING}/usr/bin ${STAGING}/usr/share/man/man1
-     ${STAGING}/usr/share/doc/kestrova-cli ${STAGING}/usr/share/bash-completion/completions)
+     ${STAGING}/usr/share/doc/kestrova-cli ${STAGING}/usr/share/bash-completion/completions
+     ${STAGING}/lib/systemd/system ${STAGING}/etc/default)
 file(COPY ${BINARY} DESTINATION ${STAGING}/usr/bin FILE_PERMISSIONS ${exec_permissions})
 set(program ${STAGING}/usr/bin/kestrova-cli)
 run(${STRIP} --strip-unneeded --remove-section=.comment ${program})
@@ -39,6 +40,12 @@ run(gzip -9n ${STAGING}/usr/share/doc/kestrova-cli/README.Debian)
 file(COPY ${SOURCE_DIR}/cli/completion/kestrova-cli DESTINATION ${STAGING}/usr/share/bash-completion/completions
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(RENAME ${STAGING}/kestrova-cli.1.gz ${STAGING}/usr/share/man/man1/kestrova-cli.1.gz)
+# The watcher as a service, one instance per interface, and its options (a
+# conffile: an administrator's edits survive upgrades).
+file(COPY ${SOURCE_DIR}/cmake/deb/kestrova-watch@.service DESTINATION ${STAGING}/lib/systemd/system
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+configure_file(${SOURCE_DIR}/cmake/deb/kestrova-watch.default ${STAGING}/etc/default/kestrova-watch COPYONLY)
+file(WRITE ${STAGING}/DEBIAN/conffiles "/etc/default/kestrova-watch\n")
 # The copyright file in Debian's machine-readable form, the licence's text
 # (after its copyright line) as the body of its License field.
 file(READ ${SOURCE_DIR}/LICENSE licence)
@@ -68,7 +75,7 @@ if(NOT result EQUAL 0 OR NOT shlibs MATCHES "^shlibs:Depends=(.+)$")
 endif()
 set(SHLIBS_DEPENDS ${CMAKE_MATCH_1})
 
-file(GLOB_RECURSE payload LIST_DIRECTORIES false ${STAGING}/usr/*)
+file(GLOB_RECURSE payload LIST_DIRECTORIES false ${STAGING}/usr/* ${STAGING}/lib/* ${STAGING}/etc/*)
 set(bytes 0)
 foreach(path ${payload})
     file(SIZE ${path} size)

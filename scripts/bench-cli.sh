@@ -12,7 +12,11 @@
 #      same cameras and a list --probe of them (1,000 addresses probed at
 #      once): all verified, the held address skipped, and how long it took;
 #   3. watch of 5,000 cameras at a 2 s interval: the share of one core it
-#      uses, beside the simulator's share in the same window.
+#      uses, beside the simulator's share in the same window;
+#   4. the same watch keeping its database (--db): its share of a core, and
+#      that nothing is written while nothing changes;
+#   5. history of one camera out of a database of a million events
+#      (bench/historybench.cpp), and the bytes an event takes.
 #   scripts/bench-cli.sh [ROUNDS] [WATCH_SECONDS]     (defaults 3 and 30)
 # Needs root. Builds what it runs in build/native (KESTROVA_BENCH_NATIVE names
 # another tree). Ends with PASS/MISS lines and exit code 1 on a miss.
@@ -25,7 +29,7 @@ native="${KESTROVA_BENCH_NATIVE:-$root/build/native}"
 
 [ -f "$native/CMakeCache.txt" ] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake -S "$root" -B "$native" >/dev/null
-cmake --build "$native" --target camsim kestrova-cli cli_list_bench -j2 >/dev/null
+cmake --build "$native" --target camsim kestrova-cli cli_list_bench cli_history_bench -j2 >/dev/null
 camsim="$native/camsim/camsim"
 cli="$native/bin/kestrova-cli"
 
@@ -125,6 +129,36 @@ echo "watch: ${watch_pct}% of one core; simulator answering the same discoveries
 awk -v p="$watch_pct" 'BEGIN { exit !(p < 5) }' && verdict PASS "watch: ${watch_pct}% of one core (< 5)" \
     || verdict MISS "watch: ${watch_pct}% of one core (>= 5)"
 kill -INT "$watch_pid"; wait "$watch_pid" 2>/dev/null || true; app_pid=""
+
+echo "== 4. the same watch with --db, measured over ${watch_s} s: its share of a core and the database's writes"
+db="$work/site.db"
+seg_host_bg "$cli" watch -i "kv0-$id" --interval 2 --db "$db" >"$work/watchdb.out" 2>&1
+watch_pid=$app_pid
+n=0
+while [ "$(grep -c ' appeared ' "$work/watchdb.out" || true)" -lt 5000 ]; do
+    n=$((n + 1)); [ "$n" -lt 600 ] || { echo "watch --db: cameras did not appear" >&2; exit 1; }
+    sleep 0.1
+done
+sleep 3  # the round that saw the last camera appear is committed at its end
+files_before=$(stat -c '%s %Y' "$db" "$db-wal" | tr '\n' ' ')
+w0=$(cpu_ticks "$watch_pid"); t0=$(ms_now)
+sleep "$watch_s"
+w1=$(cpu_ticks "$watch_pid"); t1=$(ms_now)
+files_after=$(stat -c '%s %Y' "$db" "$db-wal" | tr '\n' ' ')
+db_pct=$(awk -v d=$((w1 - w0)) -v hz="$hz" -v ms=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * d / hz / (ms / 1000) }')
+kill -INT "$watch_pid"; wait "$watch_pid" 2>/dev/null || true; app_pid=""
+db_bytes=$(( $(stat -c %s "$db") + $(stat -c %s "$db-wal" 2>/dev/null || echo 0) ))
+echo "watch --db: ${db_pct}% of one core (without the database: ${watch_pct}%); database after 5000 cameras appeared: $db_bytes bytes"
+[ "$files_before" = "$files_after" ] && verdict PASS "watch --db: no write while nothing changed" \
+    || verdict MISS "watch --db wrote while nothing changed ($files_before -> $files_after)"
+awk -v p="$db_pct" 'BEGIN { exit !(p <= 2) }' && verdict PASS "watch --db: ${db_pct}% of one core (<= 2)" \
+    || verdict MISS "watch --db: ${db_pct}% of one core (> 2)"
+
+echo "== 5. history of one camera out of a million events"
+"$native/bench/cli_history_bench" "$work/history.db" 1000 1000 | tee "$work/history.txt"
+one_ms=$(awk '$1 == "one-camera" { print $3 }' "$work/history.txt")
+awk -v t="$one_ms" 'BEGIN { exit !(t <= 100) }' && verdict PASS "history of one camera: $one_ms ms (<= 100)" \
+    || verdict MISS "history of one camera: $one_ms ms (> 100)"
 
 echo "== verdicts"
 printf '%s' "$verdicts"

@@ -47,7 +47,7 @@ case "$(dpkg-deb -f "$deb" Maintainer)" in
 esac
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $2, $6 }' | LC_ALL=C sort | tr '\n' ';')
-expected="root/root ./usr/bin/kestrova-cli;root/root ./usr/share/bash-completion/completions/kestrova-cli;root/root ./usr/share/doc/kestrova-cli/README.Debian.gz;root/root ./usr/share/doc/kestrova-cli/changelog.gz;root/root ./usr/share/doc/kestrova-cli/copyright;root/root ./usr/share/man/man1/kestrova-cli.1.gz;"
+expected="root/root ./etc/default/kestrova-watch;root/root ./lib/systemd/system/kestrova-watch@.service;root/root ./usr/bin/kestrova-cli;root/root ./usr/share/bash-completion/completions/kestrova-cli;root/root ./usr/share/doc/kestrova-cli/README.Debian.gz;root/root ./usr/share/doc/kestrova-cli/changelog.gz;root/root ./usr/share/doc/kestrova-cli/copyright;root/root ./usr/share/man/man1/kestrova-cli.1.gz;"
 [ "$files" = "$expected" ] || fail "contents: $files"
 
 dpkg-deb -x "$deb" "$work/root"
@@ -108,10 +108,10 @@ done
 sections=$(grep '^\.SH ' "$work/page.1" | sed 's/^\.SH //; s/"//g' | tr '\n' ';')
 [ "$sections" = "NAME;SYNOPSIS;DESCRIPTION;OPTIONS;COMMANDS;EXIT STATUS;ENVIRONMENT;FILES;EXAMPLES;SEE ALSO;" ] ||
     fail "the man page's sections: $sections"
-for command in adapters list set assign apply wifi-scan wifi-set watch; do
+for command in adapters list set assign apply wifi-scan wifi-set watch history drift; do
     grep -q "^\.SS \"$command " "$work/page.1" || fail "the man page has no sub-section for $command"
 done
-for word in KESTROVA_WIFI_KEY KESTROVA_PPPOE_PASSWORD 'mac,ip,result,detail' 'pppoe_user'; do
+for word in KESTROVA_WIFI_KEY KESTROVA_PPPOE_PASSWORD 'mac,ip,result,detail' 'pppoe_user' 'kestrova\\-watch@'; do
     grep -q -- "$word" "$work/page.1" || fail "the man page does not mention $word"
 done
 if grep -nE 'Positionals:|Options:|Subcommands?:|INT:|TEXT|FLOAT|in \[|[a-z] (Options|Commands):' "$work/page.1" > "$work/mangled"; then
@@ -119,6 +119,16 @@ if grep -nE 'Positionals:|Options:|Subcommands?:|INT:|TEXT|FLOAT|in \[|[a-z] (Op
     fail "the man page has mangled lines"
 fi
 zcat "$doc/README.Debian.gz" | grep -q 'adduser USER kestrova' || fail "README.Debian does not say how to join the group"
+# The service: as the unprivileged user with raw frames its one capability,
+# its database in its state folder, and its options in a conffile.
+unit="$work/root/lib/systemd/system/kestrova-watch@.service"
+for setting in 'User=kestrova' 'Group=kestrova' 'AmbientCapabilities=CAP_NET_RAW' 'CapabilityBoundingSet=CAP_NET_RAW' \
+    'NoNewPrivileges=yes' 'ProtectSystem=strict' 'StateDirectory=kestrova' \
+    'ExecStart=/usr/bin/kestrova-cli -q watch -i %i --db /var/lib/kestrova/%i.db $WATCH_OPTIONS'; do
+    grep -qxF "$setting" "$unit" || fail "the unit lacks $setting"
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/default/kestrova-watch ||
+    fail "/etc/default/kestrova-watch is not a conffile"
 completion="$work/root/usr/share/bash-completion/completions/kestrova-cli"
 bash -n "$completion" || fail "the bash completion does not parse"
 grep -q 'complete -F _kestrova_cli kestrova-cli' "$completion" || fail "the bash completion does not complete kestrova-cli"
@@ -174,6 +184,35 @@ if ip netns exec "kh-$id" runuser -u nobody -g kestrova -- "$work/uncapable" lis
     fail "the program lists without the capability: the test proves nothing"
 fi
 grep -q 'Operation not permitted' "$work/uncapable.err" || fail "without the capability: $(cat "$work/uncapable.err")"
+
+# The service as systemd runs it: the user kestrova, raw frames as its one
+# (ambient) capability, no new privileges; its history kept in its state
+# folder and readable by history. systemd itself does not run here, so
+# setpriv gives the process what the unit gives it.
+getent passwd kestrova > /dev/null || fail "no user kestrova for the service"
+if command -v systemd-analyze > /dev/null; then
+    systemd-analyze verify --man=no kestrova-watch@kv0-$id.service > "$work/verify.txt" 2>&1 ||
+        { cat "$work/verify.txt" >&2; fail "systemd-analyze verify finds faults in the unit"; }
+    ! grep -v 'sys-subsystem-net-devices' "$work/verify.txt" | grep -q . ||
+        { cat "$work/verify.txt" >&2; fail "systemd-analyze verify has something to say about the unit"; }
+fi
+state="$work/state"
+mkdir -p "$state" && chown kestrova:kestrova "$state" && chmod 0750 "$state"
+ip netns exec "kh-$id" setpriv --reuid kestrova --regid kestrova --init-groups --inh-caps +net_raw \
+    --ambient-caps +net_raw --bounding-set -all,+net_raw --no-new-privs -- \
+    /usr/bin/kestrova-cli -q watch -i "kv0-$id" --db "$state/kv0.db" --interval 1 > "$work/watch.out" 2> "$work/watch.err" &
+watch_pid=$!
+n=0
+until [ "$(grep -c ' appeared ' "$work/watch.out" 2>/dev/null)" = 3 ]; do
+    n=$((n + 1))
+    kill -0 "$watch_pid" 2>/dev/null || { cat "$work/watch.err" >&2; fail "the service's watcher ended"; }
+    [ "$n" -lt 1200 ] || { kill "$watch_pid"; fail "the service's watcher saw $(cat "$work/watch.out")"; }
+    sleep 0.05
+done
+kill -TERM "$watch_pid"
+wait "$watch_pid" || fail "the watcher ended on SIGTERM with $?"
+[ "$(kestrova-cli history --db "$state/kv0.db" --format csv --no-header | grep -c ',appeared,')" = 3 ] ||
+    fail "the service's history: $(kestrova-cli history --db "$state/kv0.db" 2>&1)"
 kill "$sim_pid"
 wait "$sim_pid" || true
 sim_pid=""
@@ -181,4 +220,4 @@ dpkg -r kestrova-cli > /dev/null || fail "dpkg -r failed"
 [ ! -e /usr/bin/kestrova-cli ] || fail "the program stays after dpkg -r"
 dpkg --purge kestrova-cli > /dev/null
 installed=0
-echo "deb check: installs (group kestrova, mode 0750, cap_net_raw; a member lists cameras), runs --help, removes cleanly"
+echo "deb check: installs (group kestrova, mode 0750, cap_net_raw; a member lists cameras; the watch service verified and run as it runs), removes cleanly"

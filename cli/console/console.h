@@ -8,6 +8,9 @@
 bool IsStderrTerminal();
 bool IsStdoutTerminal();
 bool IsStdinTerminal();
+// Standard output is systemd's journal (JOURNAL_STREAM names it): lines may
+// then carry their priority as a "<N>" prefix.
+bool IsStdoutJournal();
 // Reads one line from the terminal with echo off; false when there is none.
 bool PromptHidden(const char* pszPrompt, std::string* pLine);
 // Ctrl+C (and SIGTERM natively) from now on set the stop request instead of

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <poll.h>
 #include <termios.h>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +27,19 @@ void OnPromptSignal(int nSignal) { g_nPromptSignal = nSignal; }
 bool IsStderrTerminal() { return isatty(STDERR_FILENO) == 1; }
 bool IsStdoutTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool IsStdinTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool IsStdoutJournal()
+{
+    // systemd sets "DEVICE:INODE" of the stream it connected; a variable
+    // inherited by a program whose output went elsewhere does not match.
+    const char* pszStream = std::getenv("JOURNAL_STREAM");
+    unsigned long long device = 0, inode = 0;
+    struct stat info;
+    if (pszStream == nullptr || std::sscanf(pszStream, "%llu:%llu", &device, &inode) != 2 ||
+        fstat(STDOUT_FILENO, &info) != 0)
+        return false;
+    return static_cast<unsigned long long>(info.st_dev) == device && static_cast<unsigned long long>(info.st_ino) == inode;
+}
 
 bool PromptHidden(const char* pszPrompt, std::string* pLine)
 {

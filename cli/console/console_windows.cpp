@@ -33,6 +33,7 @@ bool IsConsole(DWORD nStdHandle)
 bool IsStderrTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 bool IsStdoutTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
 bool IsStdinTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+bool IsStdoutJournal() { return false; }
 
 bool PromptHidden(const char* pszPrompt, std::string* pLine)
 {

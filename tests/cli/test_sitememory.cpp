@@ -425,3 +425,35 @@ TEST(SiteMemory, SinceTakesTimeWordsAndUtcDates)
         }
     }
 }
+
+// Under systemd every event line carries the priority the journal files it
+// under: a camera gone is a warning, one appearing is news.
+TEST(SiteMemory, JournalLinesCarryTheirPriority)
+{
+    SimSegment cameras = TestSegment(2);
+    SimSegment fewer = cameras;
+    fewer.cameras.pop_back();
+    const std::string db = FreshDb("site-journal.db");
+    {
+        CFakeSegment segment(cameras, SimBehaviour());
+        FakeRun run(segment);
+        run.env.bOutJournal = true;
+        run.env.stop = [&]() { return Count(run.out.str(), " appeared ") == 2; };
+        ASSERT_EQ(run.Run({"watch", "--db", db, "--interval", "100ms"}), 0) << run.err.str();
+        for (const std::string& line : Lines(run.out.str()))
+            EXPECT_EQ(line.rfind("<6>", 0), 0u) << line;
+    }
+    CFakeSegment segment(fewer, SimBehaviour());
+    FakeRun run(segment);
+    run.env.bOutJournal = true;
+    run.env.stop = [&]() { return Count(run.out.str(), " offline ") == 1; };
+    ASSERT_EQ(run.Run({"watch", "--db", db, "--interval", "100ms", "--offline-after", "300ms"}), 0) << run.err.str();
+    std::vector<std::string> lines = Lines(run.out.str());
+    ASSERT_EQ(lines.size(), 1u) << run.out.str();
+    EXPECT_EQ(lines[0].rfind("<4>", 0), 0u) << lines[0];
+    // Without the journal, no prefix.
+    FakeRun plain(segment);
+    plain.env.stop = [&]() { return !plain.out.str().empty(); };
+    plain.Run({"watch", "--interval", "100ms"});
+    EXPECT_EQ(plain.out.str().rfind("20", 0), 0u) << plain.out.str();
+}
