@@ -333,11 +333,55 @@ LRESULT CScanfEdit::OnKeyDown(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled
     }
 }
 
+namespace {
+
+// The numeric keypad's decimal key: scan code 0x53 without the extended-key
+// flag (Delete, which shares the scan code, carries it). Whatever character
+// the keyboard layout gives it ("." or ","), it separates numbers.
+bool IsKeypadDecimal(LPARAM lParam)
+{
+    return ((lParam >> 16) & 0xFF) == 0x53 && (lParam & (1 << 24)) == 0;
+}
+
+}  // namespace
+
+int CScanfEdit::NextFieldAfterSeparator(char chChar, LPARAM lParam) const
+{
+    // As in the system's address control, the character that separates two
+    // fields ends the current one: typing "192.168.1.30" from the first
+    // number fills the four numbers. The separator is the first character,
+    // blanks aside, of the fixed text right after the current field; a
+    // field at the end of the line has none.
+    int iCurrent = GetCurrentIndex();
+    IScanfItem* pLiteral = GetItem(iCurrent + 1);
+    if (iCurrent < 0 || pLiteral == 0 || pLiteral->IsEditable())
+        return -1;
+    char szText[SCANF_TEXT_SIZE] = "";
+    pLiteral->GetText(szText);
+    const char* p = szText;
+    while (*p == ' ')
+        ++p;
+    if (*p == '\0' || (*p != chChar && !(*p == '.' && IsKeypadDecimal(lParam))))
+        return -1;
+    for (int i = iCurrent + 2; i < m_Items.GetSize(); ++i) {
+        if (m_Items[i]->IsEditable())
+            return i;
+    }
+    return -1;
+}
+
 LRESULT CScanfEdit::OnChar(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     char chChar = (char)LOBYTE(wParam);
-    if (m_pCurrent != 0 && m_pCurrent->OnChar(chChar, (UINT)lParam))
+    if (m_pCurrent == 0)
+        return 0;
+    if (m_pCurrent->OnChar(chChar, (UINT)lParam)) {
         Invalidate(TRUE);
+        return 0;
+    }
+    int iNext = NextFieldAfterSeparator(chChar, lParam);
+    if (iNext >= 0)
+        SelectItem(iNext, TRUE);
     return 0;
 }
 

@@ -67,6 +67,9 @@ private:
     void AddItem(IScanfItem* pItem);
     void AddLiteral(SCANFITEMDESC& desc);
     void StartDescription(SCANFITEMDESC& desc) const;
+    // The field that a separator typed in the current field moves to, or -1
+    // when the character separates nothing here.
+    int NextFieldAfterSeparator(char chChar, LPARAM lParam) const;
 
     LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);

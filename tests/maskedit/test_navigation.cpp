@@ -227,3 +227,74 @@ TEST_F(CDialogTest, AnEditCanBeAttachedAgainAfterItsWindowIsGone)
     EXPECT_EQ(m_edit.GetValues(0), 2);
 }
 }
+
+namespace {
+
+// The four numbers of m_edit after typing pszTyped from the first field.
+struct SeparatorCase {
+    const char* pszFormat;
+    const char* pszTyped;
+    LPARAM lParam;  // of every WM_CHAR: the key's scan code and flags
+    int values[4];
+    int nCurrent;   // the field current afterwards
+};
+
+const LPARAM PLAIN_KEY = 1;
+// The numeric keypad's decimal key, which gives "." or "," by layout.
+const LPARAM KEYPAD_DECIMAL = (0x53 << 16) | 1;
+
+}  // namespace
+
+// A "." ends the number typed and makes the next one current, as in the
+// system's address control; the digits after it start a fresh number.
+TEST_F(CDialogTest, TheSeparatorOfAnAddressMovesToTheNextNumber)
+{
+    const SeparatorCase cases[] = {
+        {IP_FORMAT, "192.168.1.30", PLAIN_KEY, {192, 168, 1, 30}, 6},
+        {"%d . %d . %d . %d", "255.255.255.0", PLAIN_KEY, {255, 255, 255, 0}, 6},
+        {"%d . %d . %d . %d", "10.0.0.138", PLAIN_KEY, {10, 0, 0, 138}, 6},
+        // A "." at the last number has nothing to move to and changes nothing.
+        {IP_FORMAT, "1.2.3.4.5", PLAIN_KEY, {1, 2, 3, 45}, 6},
+        // Two dots in a row: the second ends the number the first made current.
+        {IP_FORMAT, "10..7", PLAIN_KEY, {10, 2, 7, 4}, 4},
+        // The keypad's decimal key, whatever character the layout gives it.
+        {IP_FORMAT, "172.16.0.9", KEYPAD_DECIMAL, {172, 16, 0, 9}, 6},
+        {IP_FORMAT, "172,16,0,9", KEYPAD_DECIMAL, {172, 16, 0, 9}, 6},
+        // A "," from another key is no separator here.
+        {IP_FORMAT, "172,16", PLAIN_KEY, {16, 2, 3, 4}, 0},
+        // Another format's separator moves the same way.
+        {"%3d-%3d", "12-34", PLAIN_KEY, {12, 34, 0, 0}, 2},
+    };
+    for (const SeparatorCase& c : cases) {
+        SCOPED_TRACE(std::string(c.pszFormat) + " typed " + c.pszTyped);
+        if (m_edit.m_hWnd == 0)
+            Attach(c.pszFormat);
+        m_edit.SetFormat(c.pszFormat);
+        if (m_edit.GetValues(0) == 4)
+            m_edit.SetValues(1, 1, 2, 3, 4);
+        else
+            m_edit.SetValues(1, 0, 0);
+        ClickItem(m_edit, 0);
+        ASSERT_EQ(m_edit.GetCurrentIndex(), 0);
+        for (const char* p = c.pszTyped; *p != '\0'; ++p)
+            ::SendMessageA(m_edit, WM_CHAR, static_cast<unsigned char>(*p), c.lParam);
+        int nFields = m_edit.GetValues(0);
+        for (int i = 0; i < nFields; ++i)
+            EXPECT_EQ(Value(i), c.values[i]) << "number " << i;
+        EXPECT_EQ(m_edit.GetCurrentIndex(), c.nCurrent);
+        EXPECT_EQ(::GetFocus(), (HWND)m_edit) << "the separator never leaves the control";
+    }
+}
+
+// Where the field takes the character itself, it is text, not a separator.
+TEST_F(CDialogTest, ATextFieldKeepsTheSeparatorItTakes)
+{
+    Attach("%s . %d");
+    ClickItem(m_edit, 0);
+    SendChars(m_edit, ".");
+    EXPECT_EQ(m_edit.GetCurrentIndex(), 0);
+    char szText[SCANF_TEXT_SIZE] = "";
+    int nNumber = -1;
+    m_edit.GetValues(1, szText, &nNumber);
+    EXPECT_STREQ(szText, ".");
+}
