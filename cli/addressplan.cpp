@@ -9,17 +9,6 @@
 
 namespace {
 
-uint32_t Broadcast(uint32_t address, uint32_t mask)
-{
-    return (address & mask) | ~mask;
-}
-
-// A /31 is a point-to-point pair (both addresses usable); a /32 is one host.
-bool HasNetworkAndBroadcast(uint32_t mask)
-{
-    return MaskBits(mask) <= 30;
-}
-
 std::string MacText(uint64_t key)
 {
     unsigned char mac[6];
@@ -38,10 +27,7 @@ std::string AddressText(uint32_t address)
 
 int MaskBits(uint32_t mask)
 {
-    int n = 0;
-    for (uint32_t bit = 0x80000000u; bit != 0 && (mask & bit) != 0; bit >>= 1)
-        ++n;
-    return n;
+    return MaskPrefixLength(mask);
 }
 
 std::string SubnetText(uint32_t address, uint32_t mask)
@@ -49,53 +35,66 @@ std::string SubnetText(uint32_t address, uint32_t mask)
     return AddressText(address & mask) + "/" + std::to_string(MaskBits(mask));
 }
 
+std::string ReasonText(AddressReason reason, uint32_t value, uint32_t mask)
+{
+    const std::string text = AddressText(value);
+    switch (reason) {
+    case AddressReason::NONE:
+        return std::string();
+    case AddressReason::THIS_HOST:
+        return text + " is no address (it means \"this host\")";
+    case AddressReason::LIMITED_BROADCAST:
+        return text + " is the broadcast address";
+    case AddressReason::ZERO_NETWORK:
+        return text + " is in 0.0.0.0/8, which no host may use";
+    case AddressReason::LOOPBACK:
+        return text + " is a loopback address";
+    case AddressReason::MULTICAST:
+        return text + " is a multicast address";
+    case AddressReason::RESERVED:
+        return text + " is in the reserved range 240.0.0.0/4";
+    case AddressReason::NETWORK_ADDRESS:
+        return text + " is the network address of " + SubnetText(value, mask);
+    case AddressReason::SUBNET_BROADCAST:
+        return text + " is the broadcast address of " + SubnetText(value, mask);
+    case AddressReason::MASK_NOT_CONTIGUOUS:
+        return text + " is no net mask: its ones must come first, such as 255.255.255.0";
+    case AddressReason::MASK_NO_ROOM:
+        return text + " (/" + std::to_string(MaskBits(value)) + ") leaves no room for a camera and its gateway";
+    case AddressReason::GATEWAY_IS_OWN_ADDRESS:
+        return text + " is the camera's own address";
+    case AddressReason::GATEWAY_OUTSIDE_SUBNET:
+        return text + " is outside the subnet " + SubnetText(value, mask);
+    }
+    return std::string();
+}
+
 std::string UnusableClass(uint32_t address)
 {
-    const std::string text = AddressText(address);
-    if (address == 0)
-        return text + " is no address (it means \"this host\")";
-    if (address == 0xFFFFFFFFu)
-        return text + " is the broadcast address";
-    if ((address >> 24) == 0)
-        return text + " is in 0.0.0.0/8, which no host may use";
-    if ((address >> 24) == 127)
-        return text + " is a loopback address";
-    if ((address >> 28) == 0xE)
-        return text + " is a multicast address";
-    if ((address >> 28) == 0xF)
-        return text + " is in the reserved range 240.0.0.0/4";
-    return std::string();
+    return ReasonText(AddressClassReason(address), address, 0);
 }
 
 std::string CheckHostAddress(const char* pszField, uint32_t address, uint32_t mask)
 {
-    std::string reason = UnusableClass(address);
-    if (reason.empty() && HasNetworkAndBroadcast(mask)) {
-        if (address == (address & mask))
-            reason = AddressText(address) + " is the network address of " + SubnetText(address, mask);
-        else if (address == Broadcast(address, mask))
-            reason = AddressText(address) + " is the broadcast address of " + SubnetText(address, mask);
-    }
+    std::string reason = ReasonText(HostAddressReason(address, mask), address, mask);
     return reason.empty() ? reason : std::string(pszField) + ": " + reason + ".";
 }
 
 std::string CheckUsableMask(uint32_t mask)
 {
-    int bits = MaskBits(mask);
-    if (bits == 0 || bits == 32)
-        return std::string(FIELD_NET_MASK) + ": " + AddressText(mask) + " (/" + std::to_string(bits) +
-               ") leaves no room for a camera and its gateway.";
-    return std::string();
+    AddressReason reason = NetMaskReason(mask);
+    if (reason != AddressReason::MASK_NO_ROOM)
+        return std::string();  // the shape of a mask is CheckNetMask's
+    return std::string(FIELD_NET_MASK) + ": " + ReasonText(reason, mask, mask) + ".";
 }
 
 std::string CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress)
 {
-    if (gateway == 0)
-        return std::string();
-    std::string error = CheckHostAddress(FIELD_GATEWAY, gateway, mask);
-    if (error.empty() && gateway == ownAddress)
-        error = std::string(FIELD_GATEWAY) + ": " + AddressText(gateway) + " is the camera's own address.";
-    return error;
+    AddressReason reason = GatewayReason(gateway, mask);
+    if (reason == AddressReason::NONE && gateway != 0 && gateway == ownAddress)
+        reason = AddressReason::GATEWAY_IS_OWN_ADDRESS;
+    std::string text = ReasonText(reason, gateway, mask);
+    return text.empty() ? text : std::string(FIELD_GATEWAY) + ": " + text + ".";
 }
 
 std::string CheckNameServer(uint32_t address, bool bAllowNone)
@@ -157,14 +156,12 @@ bool PlanAssign(const AssignRequest& r, const std::vector<HeldAddress>& held, co
     for (const HeldAddress& h : held)
         holders.emplace(h.address, h.macKey);
     std::unordered_set<uint32_t> own(r.ownAddresses.begin(), r.ownAddresses.end());
-    const bool bEnds = HasNetworkAndBroadcast(r.mask);
-    const uint32_t network = r.gateway & r.mask, broadcast = Broadcast(r.gateway, r.mask);
+    const uint32_t network = SubnetNetwork(r.gateway, r.mask);
     uint64_t next = r.first;
     for (uint64_t camera : cameras) {
         auto free = [&](uint32_t a) {
-            if ((a & r.mask) != network || a == r.gateway || own.count(a) != 0 || !UnusableClass(a).empty())
-                return false;
-            if (bEnds && (a == network || a == broadcast))
+            if ((a & r.mask) != network || a == r.gateway || own.count(a) != 0 ||
+                HostAddressReason(a, r.mask) != AddressReason::NONE)
                 return false;
             auto range = holders.equal_range(a);
             for (auto it = range.first; it != range.second; ++it) {
@@ -280,14 +277,17 @@ std::string CheckRecordAddresses(const CameraRecord& record, const NetworkChange
     pWarning->clear();
     if (!change.hasIp && !change.hasMask && !change.hasGateway)
         return std::string();
-    uint32_t ip = AddressValue(record.ip), mask = AddressValue(record.netMask), gateway = AddressValue(record.gateway);
-    std::string error = CheckUsableMask(mask);
-    if (error.empty())
-        error = CheckHostAddress(FIELD_IP_ADDRESS, ip, mask);
-    if (error.empty())
-        error = CheckGateway(gateway, mask, ip);
-    if (error.empty() && gateway != 0 && (gateway & mask) != (ip & mask))
-        *pWarning = "the gateway " + AddressText(gateway) + " is outside the subnet " + SubnetText(ip, mask) +
-                    " of " + AddressText(ip);
-    return error;
+    AddressVerdict verdict =
+        CheckHostSettings(AddressValue(record.ip), AddressValue(record.netMask), AddressValue(record.gateway));
+    if (verdict.reason == AddressReason::GATEWAY_OUTSIDE_SUBNET) {
+        *pWarning = "the gateway " + AddressText(verdict.value) + " is outside the subnet " +
+                    SubnetText(verdict.address, verdict.mask) + " of " + AddressText(verdict.address);
+        return std::string();
+    }
+    if (!verdict.Refused())
+        return std::string();
+    const char* pszField = verdict.field == AddressField::NET_MASK  ? FIELD_NET_MASK
+                           : verdict.field == AddressField::GATEWAY ? FIELD_GATEWAY
+                                                                    : FIELD_IP_ADDRESS;
+    return std::string(pszField) + ": " + ReasonText(verdict.reason, verdict.value, verdict.mask) + ".";
 }

@@ -4,6 +4,7 @@
 // plain messages out: no link, no clock, so every rule is tested on its own.
 #pragma once
 
+#include "hostaddress.h"
 #include "networkchange.h"
 
 #include <cstdint>
@@ -17,6 +18,12 @@ int MaskBits(uint32_t mask);
 // "192.168.10.0/24"
 std::string SubnetText(uint32_t address, uint32_t mask);
 
+// The command line's words for a reason of the address rules (hostaddress.h):
+// "10.0.0.255 is the broadcast address of 10.0.0.0/24"; empty for none.
+std::string ReasonText(AddressReason reason, uint32_t value, uint32_t mask);
+
+// The rules of hostaddress.h in the command line's words, each "Field: ..."
+// on failure and empty when the value may be used.
 // Why no camera can use this address whatever its mask (0.0.0.0/8, loopback,
 // multicast, reserved and the limited broadcast); empty when it can.
 std::string UnusableClass(uint32_t address);

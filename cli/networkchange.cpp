@@ -93,17 +93,6 @@ std::string TakeText(const char* pszField, const std::string& text, int nMaxChar
     return error;
 }
 
-uint32_t AddressValue(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-void AddressBytes(uint32_t value, unsigned char* p)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
-}
-
 bool ChangesAnything(const NetworkChange& c)
 {
     return c.hasIp || c.hasMask || c.hasGateway || c.hasDns[0] || c.hasDns[1] || c.hasDns[2] || c.interfaceType != 0 ||

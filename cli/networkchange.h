@@ -4,6 +4,7 @@
 // protocol's (setnetwork.h), shared with the window's "&Apply".
 #pragma once
 
+#include "hostaddress.h"
 #include "records.h"
 #include "setnetwork.h"
 
@@ -27,9 +28,7 @@ std::string TakeNetMask(const std::string& text, unsigned char out[4]);
 std::string TakePort(const std::string& text, int32_t* pPort);
 std::string TakeText(const char* pszField, const std::string& text, int nMaxChars, std::string* pOut);
 
-// An address as one number, first byte highest (for order and ranges), and back.
-uint32_t AddressValue(const unsigned char* pAddress);
-void AddressBytes(uint32_t value, unsigned char* pAddress);
+// An address as one number (AddressValue, AddressBytes) is the protocol's.
 
 // Whether the change asks for anything at all.
 bool ChangesAnything(const NetworkChange& change);

@@ -44,3 +44,16 @@ CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& cha
     r.addressMode = change.addressMode != 0 ? change.addressMode : AddressModeOfStatus(camera.currentStatus);
     return r;
 }
+
+void UseNameServerWhereNone(const CameraRecord& camera, const unsigned char pServer[4], NetworkChange* pChange)
+{
+    const unsigned char* servers[3] = {camera.dns1, camera.dns2, camera.dns3};
+    for (const unsigned char* pDns : servers) {
+        if (pDns[0] != 0 || pDns[1] != 0 || pDns[2] != 0 || pDns[3] != 0)
+            return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        pChange->hasDns[i] = true;
+        std::memcpy(pChange->dns[i], pServer, 4);
+    }
+}

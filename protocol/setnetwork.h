@@ -1,8 +1,8 @@
 // The one builder of a set-network record: a camera as it was discovered and
 // a change that says what the user set. The window's "Apply" gives every
-// field of its form (and the build's default name server in all three); the
-// command line gives only what its options or plan line name and keeps the
-// camera's own values for the rest, its name servers included.
+// field of its form (the name servers, which it does not show, stay the
+// camera's: UseNameServerWhereNone); the command line gives only what its
+// options or plan line name and keeps the camera's own values for the rest.
 #pragma once
 
 #include "records.h"
@@ -48,3 +48,7 @@ struct NetworkChange {
 // every other field the change's value where it gives one and the camera's
 // own otherwise. Its status and adapter row are zero (no frame carries them).
 CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change);
+
+// The camera's own name servers stay; where it reports 0.0.0.0 in all three
+// (none at all), the change gives it pServer in all three.
+void UseNameServerWhereNone(const CameraRecord& camera, const unsigned char pServer[4], NetworkChange* pChange);

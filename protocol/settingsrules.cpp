@@ -199,48 +199,79 @@ const char* WirelessEncryptionLabel(int encryption)
     }
 }
 
+KeyVerdict JudgeWirelessKey(int encryption, const char* pszKey)
+{
+    KeyVerdict v;
+    const char* key = pszKey != nullptr ? pszKey : "";
+    v.nGiven = std::strlen(key);
+    bool bHex = false;
+    switch (encryption) {
+    case WLAN_ENC_NONE:
+        v.nMin = v.nMax = 0;
+        if (v.nGiven != 0)
+            v.problem = KeyProblem::NOT_EMPTY;
+        return v;
+    case WLAN_ENC_WEP_5_ASCII:
+        v.nMin = v.nMax = 5;
+        break;
+    case WLAN_ENC_WEP_13_ASCII:
+        v.nMin = v.nMax = 13;
+        break;
+    case WLAN_ENC_WEP_10_HEX:
+        v.nMin = v.nMax = 10;
+        bHex = true;
+        break;
+    case WLAN_ENC_WEP_26_HEX:
+        v.nMin = v.nMax = 26;
+        bHex = true;
+        break;
+    case WLAN_ENC_WPA_TKIP:
+    case WLAN_ENC_WPA_AES:
+        v.nMin = 8;
+        v.nMax = 63;
+        break;
+    default:
+        v.problem = KeyProblem::UNKNOWN_ENCRYPTION;
+        return v;
+    }
+    // What the key is made of comes first: a key of the wrong characters is
+    // wrong whatever its length.
+    if (bHex ? !IsAllHex(key) : !IsPrintableAscii(key))
+        v.problem = bHex ? KeyProblem::NOT_HEX : KeyProblem::NOT_ASCII;
+    else if (v.nGiven < v.nMin)
+        v.problem = KeyProblem::TOO_SHORT;
+    else if (v.nGiven > v.nMax)
+        v.problem = KeyProblem::TOO_LONG;
+    return v;
+}
+
 std::string CheckWirelessKey(int encryption, const char* pszKey)
 {
     const char* pszLabel = WirelessEncryptionLabel(encryption);
-    if (pszLabel == nullptr)
+    KeyVerdict v = JudgeWirelessKey(encryption, pszKey);
+    if (v.problem == KeyProblem::NONE)
+        return std::string();
+    if (pszLabel == nullptr || v.problem == KeyProblem::UNKNOWN_ENCRYPTION)
         return Message(FIELD_KEY, "unknown encryption type.");
-    const char* key = pszKey != nullptr ? pszKey : "";
-    size_t nLength = std::strlen(key);
+    const std::string given = std::to_string(v.nGiven);
     // The message says what the key must be, never what it is.
     std::string prefix = std::string("with ") + pszLabel + " the key must be ";
     switch (encryption) {
     case WLAN_ENC_NONE:
-        if (nLength != 0)
-            return Message(FIELD_KEY, prefix + "empty; choose an encryption type or clear the key.");
-        break;
+        return Message(FIELD_KEY, prefix + "empty; choose an encryption type or clear the key.");
     case WLAN_ENC_WEP_5_ASCII:
-    case WLAN_ENC_WEP_13_ASCII: {
-        size_t nWant = encryption == WLAN_ENC_WEP_5_ASCII ? 5 : 13;
-        if (nLength != nWant || !IsPrintableAscii(key))
-            return Message(FIELD_KEY, prefix + "exactly " + std::to_string(nWant) + " ASCII characters (" +
-                                          std::to_string(nLength) + " were given).");
-        break;
-    }
+    case WLAN_ENC_WEP_13_ASCII:
+        return Message(FIELD_KEY, prefix + "exactly " + std::to_string(v.nMin) + " ASCII characters (" + given +
+                                      " were given).");
     case WLAN_ENC_WEP_10_HEX:
-    case WLAN_ENC_WEP_26_HEX: {
-        size_t nWant = encryption == WLAN_ENC_WEP_10_HEX ? 10 : 26;
-        if (nLength != nWant || !IsAllHex(key))
-            return Message(FIELD_KEY, prefix + "exactly " + std::to_string(nWant) +
-                                          " hexadecimal digits, 0-9 and A-F (" + std::to_string(nLength) +
-                                          " characters were given" + (IsAllHex(key) ? "" : ", not all of them hexadecimal") +
-                                          ").");
-        break;
-    }
-    case WLAN_ENC_WPA_TKIP:
-    case WLAN_ENC_WPA_AES:
-        if (nLength < 8 || nLength > 63 || !IsPrintableAscii(key))
-            return Message(FIELD_KEY, prefix + "8 to 63 ASCII characters (" + std::to_string(nLength) +
-                                          " were given).");
-        break;
+    case WLAN_ENC_WEP_26_HEX:
+        return Message(FIELD_KEY, prefix + "exactly " + std::to_string(v.nMin) + " hexadecimal digits, 0-9 and A-F (" +
+                                      given + " characters were given" +
+                                      (v.problem == KeyProblem::NOT_HEX ? ", not all of them hexadecimal" : "") +
+                                      ").");
     default:
-        break;
+        return Message(FIELD_KEY, prefix + "8 to 63 ASCII characters (" + given + " were given).");
     }
-    return std::string();
 }
 
 namespace {

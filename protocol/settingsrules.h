@@ -49,6 +49,25 @@ std::string CheckSsid(const char* pszSsid);
 // WPA: 8 to 63 ASCII characters. Codes outside 0-6 are refused.
 std::string CheckWirelessKey(int encryption, const char* pszKey);
 
+// The same rule as data, for a program that words it itself. The key is
+// judged as the bytes the request carries.
+enum class KeyProblem {
+    NONE,
+    UNKNOWN_ENCRYPTION,
+    NOT_EMPTY,  // with no encryption
+    NOT_ASCII,  // a WEP ASCII key or a WPA passphrase with other bytes
+    NOT_HEX,    // a WEP hexadecimal key with other characters
+    TOO_SHORT,
+    TOO_LONG,
+};
+struct KeyVerdict {
+    KeyProblem problem = KeyProblem::NONE;
+    size_t nGiven = 0;  // the key's length in bytes
+    size_t nMin = 0;    // what the encryption takes
+    size_t nMax = 0;
+};
+KeyVerdict JudgeWirelessKey(int encryption, const char* pszKey);
+
 // Label of an encryption code as the window offers it ("WPA/AES"), or null.
 const char* WirelessEncryptionLabel(int encryption);
 
