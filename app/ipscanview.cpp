@@ -1,7 +1,10 @@
 #include "ipscanview.h"
 
 #include "cameraframes.h"
+#include "codepagetext.h"
 #include "controls.h"
+#include "formwords.h"
+#include "hostaddress.h"
 #include "rawio.h"
 #include "recordtexts.h"
 #include "settingsrules.h"
@@ -877,25 +880,34 @@ void CIPScanView::ShowRecordText(int nId, const char* pRecord, size_t nSize)
     ::SetDlgItemTextW(m_hWnd, nId, ShownText(pRecord, nSize).c_str());
 }
 
-std::string CIPScanView::RecordText(int nId, const char* pRecord, size_t nSize) const
+std::wstring CIPScanView::WideControlText(int nId) const
+{
+    HWND hControl = ::GetDlgItem(m_hWnd, nId);
+    int nLength = ::GetWindowTextLengthW(hControl);
+    if (nLength <= 0)
+        return std::wstring();
+    std::vector<wchar_t> text(static_cast<size_t>(nLength) + 1, L'\0');
+    ::GetWindowTextW(hControl, text.data(), nLength + 1);
+    return std::wstring(text.data());
+}
+
+bool CIPScanView::FormText(int nId, const char* pRecord, size_t nSize, std::string* pOut, std::wstring* pTyped,
+                           size_t* pBadAt) const
 {
     // The edit holds what it shows in the system code page, which may have
     // no character for some of the record's bytes (a name in another
     // language's encoding, a lead byte cut off at the end). While the edit
     // still shows exactly what the record's bytes show, the user changed
-    // nothing and the camera gets its own bytes back; a text the user typed
-    // is taken as the code page spells it.
-    HWND hControl = ::GetDlgItem(m_hWnd, nId);
-    std::wstring shown;
-    int nShown = ::GetWindowTextLengthW(hControl);
-    if (nShown > 0) {
-        std::vector<wchar_t> text(static_cast<size_t>(nShown) + 1, L'\0');
-        ::GetWindowTextW(hControl, text.data(), nShown + 1);
-        shown.assign(text.data());
+    // nothing and the camera gets its own bytes back. A text the user typed
+    // goes out as the code page spells it, exactly: a character it has no
+    // equivalent for is refused, never sent as "?" or as a look-alike.
+    std::wstring shown = WideControlText(nId);
+    if (shown == ShownText(pRecord, nSize)) {
+        pOut->assign(pRecord, BoundedTextLength(pRecord, nSize));
+        return true;
     }
-    if (shown == ShownText(pRecord, nSize))
-        return std::string(pRecord, BoundedTextLength(pRecord, nSize));
-    return ControlText(nId);
+    *pTyped = shown;
+    return ToCodePageExactly(shown, pOut, pBadAt);
 }
 
 std::string CIPScanView::CheckTextBytes(const char* pszField, int nId, const std::string& value) const
@@ -930,11 +942,21 @@ std::string CIPScanView::ExplainField(const std::string& error, int nControlId)
     return error;
 }
 
-std::string CIPScanView::ReadSettings(NetworkChange* pChange)
+std::wstring CIPScanView::ReadSettings(NetworkChange* pChange, std::string* pNote)
 {
     NetworkChange& c = *pChange;
     c.hasIp = c.hasMask = c.hasGateway = c.hasPort = c.hasPort2 = true;
     c.hasName = c.hasUser = c.hasPassword = true;
+    c.interfaceType = ::IsDlgButtonChecked(m_hWnd, IDC_IF_ETHERNET) == BST_CHECKED ? INTERFACE_ETHERNET
+                                                                                 : INTERFACE_WIRELESS;
+    // None checked only while the form's camera reports a status outside the
+    // table (the form checks the pair of every status in it); its current
+    // addressing is then none as well, and the request goes out with opcode 0x00.
+    for (int i = 0; i < CountOf(GROUP_ADDRESSING); ++i) {
+        if (::IsDlgButtonChecked(m_hWnd, GROUP_ADDRESSING[i]) == BST_CHECKED)
+            c.addressMode = ADDRESS_MANUAL + i;
+    }
+
     std::string error = ExplainField(ReadAddress(m_editIp, FIELD_IP_ADDRESS, c.ip), IDC_EDIT_IP);
     if (error.empty())
         error = ExplainField(ReadAddress(m_editNetMask, FIELD_NET_MASK, c.mask), IDC_EDIT_NETMASK);
@@ -942,12 +964,24 @@ std::string CIPScanView::ReadSettings(NetworkChange* pChange)
         error = ExplainField(CheckNetMask(FIELD_NET_MASK, c.mask), IDC_EDIT_NETMASK);
     if (error.empty())
         error = ExplainField(ReadAddress(m_editGateway, FIELD_GATEWAY, c.gateway), IDC_EDIT_GATEWAY);
+    if (error.empty() && c.addressMode == ADDRESS_MANUAL) {
+        // The addresses the camera will hold: the same rule as the command
+        // line's. Under DHCP and PPPoE the network hands them out, and the
+        // fields only carry the camera's values back.
+        AddressVerdict verdict = CheckHostSettings(AddressValue(c.ip), AddressValue(c.mask), AddressValue(c.gateway));
+        if (verdict.Refused())
+            error = AddressRefusalText(verdict);
+        else if (verdict.reason == AddressReason::GATEWAY_OUTSIDE_SUBNET)
+            *pNote = GatewayOutsideSubnetText(verdict);
+    }
     if (error.empty())
         error = ParsePortText(FIELD_PORT1, ControlText(IDC_PORT1).c_str(), 1, &c.port);
     if (error.empty()) {
         // The hidden second port only ever holds the camera's own value.
         error = ParsePortText(FIELD_PORT2, ControlText(IDC_PORT2).c_str(), 0, &c.port2);
     }
+    if (!error.empty())
+        return FromCodePage(error);
     struct {
         int nId;
         const char* pszField;
@@ -957,16 +991,31 @@ std::string CIPScanView::ReadSettings(NetworkChange* pChange)
                  {IDC_USER_NAME, FIELD_USER_NAME, &c.user, m_formCamera.userName},
                  {IDC_PASSWORD, FIELD_PASSWORD, &c.password, m_formCamera.password}};
     for (const auto& text : texts) {
-        if (!error.empty())
-            break;
-        std::string value = RecordText(text.nId, text.pRecord, TEXT_FIELD_SIZE);
+        const char* pszHowToReach = text.nId != IDC_CAMERA_NAME && !::IsWindowEnabled(::GetDlgItem(m_hWnd, text.nId))
+                                        ? "\nChoose \"PPPoE\" to change it."
+                                        : "";
+        std::string value;
+        std::wstring typed;
+        size_t nBadAt = 0;
+        if (!FormText(text.nId, text.pRecord, TEXT_FIELD_SIZE, &value, &typed, &nBadAt))
+            return UnsendableCharacterText(text.pszField, typed, nBadAt, text.nId == IDC_PASSWORD) +
+                   FromCodePage(pszHowToReach);
         error = CheckTextBytes(text.pszField, text.nId, value);
-        if (error.empty())
-            *text.pValue = value;
-        else if (text.nId != IDC_CAMERA_NAME && !::IsWindowEnabled(::GetDlgItem(m_hWnd, text.nId)))
-            error += "\nChoose \"PPPoE\" to change it.";
+        if (!error.empty())
+            return FromCodePage(error + pszHowToReach);
+        *text.pValue = value;
     }
-    return error;
+    // PPPoE logs in with its account: an empty one only fails later, on the
+    // camera, where the user cannot see why.
+    if (c.addressMode == ADDRESS_PPPOE && c.user.empty())
+        return FromCodePage(PPPOE_NO_USER_TEXT);
+    if (c.addressMode == ADDRESS_PPPOE && c.password.empty())
+        return FromCodePage(PPPOE_NO_PASSWORD_TEXT);
+    // The camera keeps its own name servers, which the form does not show;
+    // the build's default only for a camera that reports none at all.
+    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
+    UseNameServerWhereNone(m_formCamera, dns, &c);
+    return std::wstring();
 }
 
 LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
@@ -978,26 +1027,15 @@ LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
     if (!FormCameraOnChosenAdapter())
         return 0;
     NetworkChange change;
-    std::string error = ReadSettings(&change);
+    std::string note;
+    std::wstring error = ReadSettings(&change, &note);
     if (!error.empty()) {
         // Nothing is sent, and the form keeps what was typed.
-        ShowMessage(error.c_str());
+        ShowWideMessage(error.c_str());
         return 0;
     }
-    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    for (int i = 0; i < 3; ++i) {
-        change.hasDns[i] = true;
-        std::memcpy(change.dns[i], dns, 4);
-    }
-    change.interfaceType = ::IsDlgButtonChecked(m_hWnd, IDC_IF_ETHERNET) == BST_CHECKED ? INTERFACE_ETHERNET
-                                                                                      : INTERFACE_WIRELESS;
-    // None checked only while the form's camera reports a status outside the
-    // table (the form checks the pair of every status in it); its current
-    // addressing is then none as well, and the request goes out with opcode 0x00.
-    for (int i = 0; i < CountOf(GROUP_ADDRESSING); ++i) {
-        if (::IsDlgButtonChecked(m_hWnd, GROUP_ADDRESSING[i]) == BST_CHECKED)
-            change.addressMode = ADDRESS_MANUAL + i;
-    }
+    if (!note.empty())
+        ShowMessage(note.c_str());
     // The settings go to the camera the form was filled from, with its own
     // wireless capability.
     CameraRecord r = BuildSetRecord(m_formCamera, change);
@@ -1087,8 +1125,7 @@ LRESULT CIPScanView::OnAccessPointDblClick(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
 {
-    std::string ssid = RecordText(IDC_SSID, m_ssidBytes.c_str(), m_ssidBytes.size());
-    if (ssid.empty()) {
+    if (WideControlText(IDC_SSID).empty()) {
         ShowMessage("Please insert the ssid!!");
         return 0;
     }
@@ -1115,10 +1152,23 @@ LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
         ::IsDlgButtonChecked(m_hWnd, IDC_NET_ADHOC) == BST_CHECKED)
         type = WLAN_TYPE_ADHOC;
 
-    std::string key = ControlText(IDC_WLAN_KEY);
+    // The SSID and the key as the request carries them: the access point's
+    // own SSID bytes while the edit shows them, else exactly what was typed.
+    std::string ssid, key;
+    std::wstring typed;
+    size_t nBadAt = 0;
+    if (!FormText(IDC_SSID, m_ssidBytes.c_str(), m_ssidBytes.size(), &ssid, &typed, &nBadAt)) {
+        ShowWideMessage(UnsendableCharacterText(FIELD_SSID, typed, nBadAt, false).c_str());
+        return 0;
+    }
+    typed = WideControlText(IDC_WLAN_KEY);
+    if (!ToCodePageExactly(typed, &key, &nBadAt)) {
+        ShowWideMessage(UnsendableCharacterText(FIELD_KEY, typed, nBadAt, true).c_str());
+        return 0;
+    }
     std::string error = CheckSsid(ssid.c_str());
     if (error.empty())
-        error = CheckWirelessKey(code, key.c_str());
+        error = KeyRefusalText(code, JudgeWirelessKey(code, key.c_str()));
     // The form's camera is still record m_nFormRow: records are only
     // appended until the next "Find IP Cam", which forgets the form's camera.
     CameraRecord camera;
@@ -1170,6 +1220,11 @@ LRESULT CIPScanView::OnShowCamera(UINT, WPARAM, LPARAM, BOOL&)
 void CIPScanView::ShowMessage(const char* pszText)
 {
     ::MessageBoxA(m_hWnd, pszText, "", MB_OK);
+}
+
+void CIPScanView::ShowWideMessage(const wchar_t* pszText)
+{
+    ::MessageBoxW(m_hWnd, pszText, L"", MB_OK);
 }
 
 void CIPScanView::OpenWebPage(const char* pszAddress)

@@ -83,6 +83,8 @@ protected:
     // How the user is told something, and how a camera's page is opened.
     // Tests derive from the view to observe both.
     virtual void ShowMessage(const char* pszText);
+    // A message that may name a character the system code page lacks.
+    virtual void ShowWideMessage(const wchar_t* pszText);
     virtual void OpenWebPage(const char* pszAddress);
     // Before a request whose answers matter: true when the worker receives
     // on the selected adapter; otherwise the user has been told why and
@@ -133,8 +135,10 @@ private:
     // the field and what it accepts.
     std::string ReadAddress(CScanfEdit& edit, const char* pszField, unsigned char* pBytes);
     std::string ExplainField(const std::string& error, int nControlId);
-    // Every field of the form into *pChange, as "Apply" sends it.
-    std::string ReadSettings(NetworkChange* pChange);
+    // Every field of the form into *pChange, as "Apply" sends it; empty, or
+    // the message that refuses the form. *pNote: what the user should know
+    // about values that are sent all the same.
+    std::wstring ReadSettings(NetworkChange* pChange, std::string* pNote);
     // Fills the settings form from camera row nRow, which it then belongs to.
     void FillForm(int nRow);
     void ForgetFormCamera();
@@ -146,8 +150,12 @@ private:
     bool FormCameraOnChosenAdapter();
     // The text of edit nId, as the camera stores it: the record's own bytes
     // (pRecord, at most nSize) while the edit shows them unchanged, else the
-    // text as typed, in the system code page.
-    std::string RecordText(int nId, const char* pRecord, size_t nSize) const;
+    // text as typed, converted exactly to the system code page.
+    // False when the user typed a character the code page cannot carry:
+    // then *pTyped is the text and *pBadAt the index of that character.
+    bool FormText(int nId, const char* pRecord, size_t nSize, std::string* pOut, std::wstring* pTyped,
+                  size_t* pBadAt) const;
+    std::wstring WideControlText(int nId) const;
     static std::wstring ShownText(const char* pRecord, size_t nSize);
     // The text limit of the camera name and the PPPoE texts, in bytes.
     std::string CheckTextBytes(const char* pszField, int nId, const std::string& value) const;

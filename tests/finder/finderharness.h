@@ -9,6 +9,18 @@
 #include <string>
 #include <vector>
 
+// UTF-16 text as UTF-8.
+inline std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
 class CRecordingView : public CIPScanView {
 public:
     std::vector<std::string> m_messages;
@@ -20,6 +32,9 @@ public:
 
 protected:
     void ShowMessage(const char* pszText) override { m_messages.push_back(pszText); }
+    // Recorded as UTF-8, which is the same bytes as the other messages for
+    // every text in ASCII.
+    void ShowWideMessage(const wchar_t* pszText) override { m_messages.push_back(Utf8(pszText)); }
     void OpenWebPage(const char* pszAddress) override { m_pages.push_back(pszAddress); }
     bool EnsureReceiving() override { return m_bAssumeReceiving || CIPScanView::EnsureReceiving(); }
 

@@ -123,10 +123,10 @@ TEST(Forms, ApplyRefusesValuesThatWouldChangeOnTheWay)
         {"user name of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_USER_NAME, name33.c_str()); }, "User Name"},
         {"password of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_PASSWORD, name33.c_str()); }, "Password"},
         {"name of 32 characters", [&](CFinderHarness& h) { h.SetText(IDC_CAMERA_NAME, name32.c_str()); }, nullptr},
-        {"port 65535 and mask /30",
+        {"port 65535 and mask /28",
          [](CFinderHarness& h) {
              h.SetText(IDC_PORT1, "65535");
-             h.View().m_editNetMask.SetValues(1, 255, 255, 255, 252);
+             h.View().m_editNetMask.SetValues(1, 255, 255, 255, 240);
          },
          nullptr},
     };

@@ -1,0 +1,173 @@
+#include "formwords.h"
+
+#include "codepagetext.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+const char NOTHING_SENT[] = "\nNothing was sent.";
+
+std::string Dotted(uint32_t value)
+{
+    char sz[20];
+    std::snprintf(sz, sizeof(sz), "%u.%u.%u.%u", (value >> 24) & 0xFF, (value >> 16) & 0xFF, (value >> 8) & 0xFF,
+                  value & 0xFF);
+    return sz;
+}
+
+std::string Subnet(uint32_t address, uint32_t mask)
+{
+    return Dotted(SubnetNetwork(address, mask)) + "/" + std::to_string(MaskPrefixLength(mask));
+}
+
+const char* FieldLabel(AddressField field)
+{
+    switch (field) {
+    case AddressField::NET_MASK:
+        return FIELD_NET_MASK;
+    case AddressField::GATEWAY:
+        return FIELD_GATEWAY;
+    default:
+        return FIELD_IP_ADDRESS;
+    }
+}
+
+std::string Ordinal(size_t n)
+{
+    const char* pszSuffix = "th";
+    if (n % 100 < 11 || n % 100 > 13) {
+        if (n % 10 == 1)
+            pszSuffix = "st";
+        else if (n % 10 == 2)
+            pszSuffix = "nd";
+        else if (n % 10 == 3)
+            pszSuffix = "rd";
+    }
+    return std::to_string(n) + pszSuffix;
+}
+
+std::wstring Widen(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+}  // namespace
+
+const char PPPOE_NO_USER_TEXT[] =
+    "User Name: PPPoE logs in with a user name and a password, and the user name is empty.\n"
+    "Type the PPPoE account's user name, or choose \"Manual\" or \"DHCP\"." "\nNothing was sent.";
+const char PPPOE_NO_PASSWORD_TEXT[] =
+    "Password: PPPoE logs in with a user name and a password, and the password is empty.\n"
+    "Type the PPPoE account's password, or choose \"Manual\" or \"DHCP\"." "\nNothing was sent.";
+
+std::string AddressRefusalText(const AddressVerdict& v)
+{
+    const std::string value = Dotted(v.value);
+    std::string why;
+    switch (v.reason) {
+    case AddressReason::THIS_HOST:
+        why = value + " is no address: it stands for \"this host\", which no camera can be reached at.";
+        break;
+    case AddressReason::ZERO_NETWORK:
+        why = value + " lies in 0.0.0.0/8, which no host may use.";
+        break;
+    case AddressReason::LOOPBACK:
+        why = value + " is a loopback address: every computer answers it itself, so no one could reach the camera.";
+        break;
+    case AddressReason::MULTICAST:
+        why = value + " is a multicast (group) address, not the address of one host.";
+        break;
+    case AddressReason::RESERVED:
+        why = value + " lies in the reserved range 240.0.0.0/4, which no host may use.";
+        break;
+    case AddressReason::LIMITED_BROADCAST:
+        why = value + " is the broadcast address, which reaches every host.";
+        break;
+    case AddressReason::NETWORK_ADDRESS:
+        why = value + " is the network address of " + Subnet(v.value, v.mask) + " (Net Mask " + Dotted(v.mask) +
+              "), which no host may use.";
+        break;
+    case AddressReason::SUBNET_BROADCAST:
+        why = value + " is the broadcast address of " + Subnet(v.value, v.mask) + " (Net Mask " + Dotted(v.mask) +
+              "), which reaches every host of it.";
+        break;
+    case AddressReason::MASK_NOT_CONTIGUOUS:
+        why = value + " is no net mask: its ones must come first, such as 255.255.255.0.";
+        break;
+    case AddressReason::MASK_NO_ROOM:
+        why = value + " (/" + std::to_string(MaskPrefixLength(v.value)) +
+              ") leaves no room for a camera and its gateway: use a mask from 128.0.0.0 (/1) to "
+              "255.255.255.254 (/31), such as 255.255.255.0.";
+        break;
+    case AddressReason::GATEWAY_IS_OWN_ADDRESS:
+        why = value + " is the camera's own IP Address: type the router's address, or 0.0.0.0 for none.";
+        break;
+    case AddressReason::GATEWAY_OUTSIDE_SUBNET:
+    case AddressReason::NONE:
+        return std::string();
+    }
+    return std::string(FieldLabel(v.field)) + ": " + why + NOTHING_SENT;
+}
+
+std::string GatewayOutsideSubnetText(const AddressVerdict& v)
+{
+    return std::string(FIELD_GATEWAY) + ": " + Dotted(v.value) + " is outside the subnet " + Subnet(v.address, v.mask) +
+           " of the IP Address " + Dotted(v.address) +
+           ".\nThe camera reaches such a gateway only where the site routes it so. The settings are sent as typed.";
+}
+
+std::wstring UnsendableCharacterText(const char* pszField, const std::wstring& typed, size_t nAt, bool bSecret)
+{
+    char szPage[16];
+    std::snprintf(szPage, sizeof(szPage), "%u", ::GetACP());
+    std::wstring what = L"the " + Widen(Ordinal(CharacterNumber(typed, nAt))) + L" character";
+    if (!bSecret)
+        what += L", \"" + CharacterAt(typed, nAt) + L"\" (" + CodePointText(typed, nAt) + L"),";
+    return Widen(pszField) + L": " + what +
+           L" cannot be sent: the camera stores text in this system's code page (" + Widen(szPage) +
+           L"), which has no such character, and it is never replaced by another.\n"
+           L"Type the text without it." + Widen(NOTHING_SENT);
+}
+
+std::string KeyRefusalText(int encryption, const KeyVerdict& v)
+{
+    const char* pszLabel = WirelessEncryptionLabel(encryption);
+    std::string with = std::string("with \"") + (pszLabel != nullptr ? pszLabel : "?") + "\"";
+    std::string takes;
+    if (v.nMin == v.nMax)
+        takes = "exactly " + std::to_string(v.nMin);
+    else
+        takes = std::to_string(v.nMin) + " to " + std::to_string(v.nMax);
+    bool bHex = encryption == WLAN_ENC_WEP_10_HEX || encryption == WLAN_ENC_WEP_26_HEX;
+    takes += bHex ? " hexadecimal digits (0-9, A-F)" : " ASCII characters";
+    std::string why;
+    switch (v.problem) {
+    case KeyProblem::NONE:
+        return std::string();
+    case KeyProblem::UNKNOWN_ENCRYPTION:
+        why = "the encryption type is unknown; choose one of the buttons.";
+        break;
+    case KeyProblem::NOT_EMPTY:
+        why = with + " the key must be empty: choose an encryption type, or clear the key.";
+        break;
+    case KeyProblem::NOT_ASCII:
+        why = "the key is not ASCII: " + with + " it takes " + takes +
+              " (letters A-Z and a-z, digits, blanks and punctuation), and this key holds other characters.";
+        break;
+    case KeyProblem::NOT_HEX:
+        why = "the key is not hexadecimal: " + with + " it takes " + takes + ", and this key holds other characters.";
+        break;
+    case KeyProblem::TOO_SHORT:
+        why = "the key is too short: " + with + " it takes " + takes + ", and this key has " +
+              std::to_string(v.nGiven) + ".";
+        break;
+    case KeyProblem::TOO_LONG:
+        why = "the key is too long: " + with + " it takes " + takes + ", and this key has " +
+              std::to_string(v.nGiven) + ".";
+        break;
+    }
+    return std::string(FIELD_KEY) + ": " + why + NOTHING_SENT;
+}

@@ -1,0 +1,29 @@
+// The window's own words for the rules the settings and wireless forms
+// apply before "Apply" and "Submit" send anything: fixed English texts for
+// message boxes, each naming the field (by its label) and why, and saying
+// that nothing was sent.
+#pragma once
+
+#include "hostaddress.h"
+#include "settingsrules.h"
+
+#include <string>
+
+// "IP Address: 127.0.0.1 is a loopback address ..." for a refused verdict
+// of CheckHostSettings.
+std::string AddressRefusalText(const AddressVerdict& verdict);
+// The note for a gateway outside the address's subnet, which is sent.
+std::string GatewayOutsideSubnetText(const AddressVerdict& verdict);
+
+// A typed text that the system code page cannot carry: names the field and
+// the first character that cannot be sent (for a password or a key only its
+// position, since the text is a secret).
+std::wstring UnsendableCharacterText(const char* pszField, const std::wstring& typed, size_t nAt, bool bSecret);
+
+// A wireless key that does not fit the encryption chosen, judged on the
+// bytes that would be sent; never repeats the key.
+std::string KeyRefusalText(int encryption, const KeyVerdict& verdict);
+
+// PPPoE addressing with no account to log in with.
+extern const char PPPOE_NO_USER_TEXT[];
+extern const char PPPOE_NO_PASSWORD_TEXT[];
