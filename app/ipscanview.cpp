@@ -864,15 +864,7 @@ std::string CIPScanView::ControlText(int nId) const
 // what follows the text) as its trail byte.
 std::wstring CIPScanView::ShownText(const char* pRecord, size_t nSize)
 {
-    std::string bytes(pRecord, BoundedTextLength(pRecord, nSize));
-    if (bytes.empty())
-        return std::wstring();
-    int nWide = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (nWide <= 0)
-        return std::wstring();
-    std::vector<wchar_t> wide(static_cast<size_t>(nWide), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), nWide);
-    return std::wstring(wide.data(), wide.size());
+    return FromCodePage(std::string(pRecord, BoundedTextLength(pRecord, nSize)));
 }
 
 void CIPScanView::ShowRecordText(int nId, const char* pRecord, size_t nSize)

@@ -15,8 +15,9 @@ namespace {
 
 // The change "&Apply" hands to the one builder (protocol/setnetwork.h) once
 // a click on the camera has filled the form: every field as the form shows
-// it, the build's default name server in all three, and the radio buttons
-// the camera's status checks (statustable.h).
+// it, the camera's own name servers (the build's default in all three for a
+// camera that reports none), and the radio buttons the camera's status
+// checks (statustable.h).
 NetworkChange FormChange(const CameraRecord& camera)
 {
     NetworkChange c;
@@ -25,10 +26,7 @@ NetworkChange FormChange(const CameraRecord& camera)
     std::memcpy(c.mask, camera.netMask, 4);
     std::memcpy(c.gateway, camera.gateway, 4);
     const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    for (int i = 0; i < 3; ++i) {
-        c.hasDns[i] = true;
-        std::memcpy(c.dns[i], dns, 4);
-    }
+    UseNameServerWhereNone(camera, dns, &c);
     c.port = camera.port1;
     c.port2 = camera.port2;
     c.name = std::string(camera.cameraName, strnlen(camera.cameraName, TEXT_FIELD_SIZE));
@@ -82,20 +80,20 @@ TEST_P(SameFrameAsTheWindow, ForTheSameValues)
     c.edit(&form);
     const std::vector<unsigned char> sent = LastSetFrame(segment);
     const std::vector<unsigned char> window = WindowApplyFrame(camera, form);
-    // The frames differ in the name servers alone (bytes 30 to 41) ...
+    // The same frame, but for a camera that reports no name server at all:
+    // the window gives it the build's default, the command line keeps none.
     ASSERT_EQ(sent.size(), window.size()) << c.pszName;
+    const unsigned char none[12] = {};
+    bool bNone = std::memcmp(camera.dns1, none, 4) == 0 && std::memcmp(camera.dns2, none, 4) == 0 &&
+                 std::memcmp(camera.dns3, none, 4) == 0 && !form.hasDns[0];
     for (size_t i = 0; i < sent.size(); ++i) {
-        if (i < 30 || i > 41) {
+        if (!bNone || i < 30 || i > 41) {
             EXPECT_EQ(sent[i], window[i]) << c.pszName << ": byte " << i;
         }
     }
-    // ... which the command line keeps as the camera has them unless it names them.
-    NetworkChange keeping = FormChange(camera);
-    std::memcpy(keeping.dns[0], camera.dns1, 4);
-    std::memcpy(keeping.dns[1], camera.dns2, 4);
-    std::memcpy(keeping.dns[2], camera.dns3, 4);
-    c.edit(&keeping);
-    EXPECT_EQ(sent, WindowApplyFrame(camera, keeping)) << c.pszName;
+    if (bNone) {
+        EXPECT_EQ(std::memcmp(&sent[30], none, 12), 0) << c.pszName;
+    }
     EXPECT_EQ(run.out.str(), FormatMacColons(camera.mac) + "  " + FormatIPv4(form.ip) + "  sent\n");
 }
 
@@ -126,6 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameFrameCase{"name servers", 5, {"--dns", "10.0.0.53,10.0.1.53"},
                       [](NetworkChange* f) {
                           const unsigned char a[4] = {10, 0, 0, 53}, b[4] = {10, 0, 1, 53}, none[4] = {0, 0, 0, 0};
+                          f->hasDns[0] = f->hasDns[1] = f->hasDns[2] = true;
                           std::memcpy(f->dns[0], a, 4);
                           std::memcpy(f->dns[1], b, 4);
                           std::memcpy(f->dns[2], none, 4);

@@ -72,6 +72,20 @@ int WirelessCameras(const SimSegment& segment)
     return n;
 }
 
+
+// "Apply" sends the camera's own name servers back; the build's default
+// only to a camera that reported none at all.
+void ExpectNameServersKept(const CameraRecord& was, const CameraRecord& got)
+{
+    const unsigned char none[4] = {0, 0, 0, 0};
+    const unsigned char dflt[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
+    bool bNone = std::memcmp(was.dns1, none, 4) == 0 && std::memcmp(was.dns2, none, 4) == 0 &&
+                 std::memcmp(was.dns3, none, 4) == 0;
+    EXPECT_EQ(0, std::memcmp(got.dns1, bNone ? dflt : was.dns1, 4));
+    EXPECT_EQ(0, std::memcmp(got.dns2, bNone ? dflt : was.dns2, 4));
+    EXPECT_EQ(0, std::memcmp(got.dns3, bNone ? dflt : was.dns3, 4));
+}
+
 }  // namespace
 
 TEST(FinderWire, FindListsEveryCamera)
@@ -150,13 +164,10 @@ TEST(FinderWire, ApplyAndSubmitChangeTheCameraAsTyped)
     EXPECT_EQ(afterApply.nSets, before.nSets + 1) << "only the valid form reached a camera";
     const CameraRecord& got = afterApply.cameras[k].record;
     const unsigned char ip[4] = {10, 30, 0, 5}, mask[4] = {255, 255, 0, 0}, gw[4] = {10, 30, 0, 1};
-    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
     EXPECT_EQ(0, std::memcmp(got.ip, ip, 4));
     EXPECT_EQ(0, std::memcmp(got.netMask, mask, 4));
     EXPECT_EQ(0, std::memcmp(got.gateway, gw, 4));
-    EXPECT_EQ(0, std::memcmp(got.dns1, dns, 4));
-    EXPECT_EQ(0, std::memcmp(got.dns2, dns, 4));
-    EXPECT_EQ(0, std::memcmp(got.dns3, dns, 4));
+    ExpectNameServersKept(before.cameras[k].record, got);
     EXPECT_EQ(got.port1, 8080);
     EXPECT_EQ(got.port2, before.cameras[k].record.port2) << "the hidden second port goes back unchanged";
     EXPECT_STREQ(got.cameraName, "A name of exactly thirty-two ch.");
@@ -237,8 +248,7 @@ TEST(FinderWire, KeyboardSelectionBeforeApply)
     EXPECT_STREQ(got.cameraName, shown.cameraName) << "the shown camera kept its own name";
     EXPECT_EQ(0, std::memcmp(got.ip, shown.ip, 4));
     EXPECT_EQ(got.port1, shown.port1);
-    const unsigned char dns[4] = {KESTROVA_DNS_1, KESTROVA_DNS_2, KESTROVA_DNS_3, KESTROVA_DNS_4};
-    EXPECT_EQ(0, std::memcmp(got.dns1, dns, 4));
+    ExpectNameServersKept(before.cameras[kShown].record, got);
     EXPECT_EQ(after.nSets, before.nSets + 1);
     // The camera clicked first got nothing: every field as before.
     const CameraRecord& untouched = after.cameras[kClicked].record;
