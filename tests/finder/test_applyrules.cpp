@@ -230,6 +230,42 @@ TEST(ApplyRules, AnAddressTypedWithDotsIsSentAsTyped)
     }
 }
 
+// The same from the keys themselves, as the system turns them into
+// characters: the main keyboard's period and the keypad's decimal key.
+TEST(ApplyRules, TheKeysOfAnAddressReachTheField)
+{
+    struct Key {
+        WPARAM vk;
+        UINT uScan;
+    };
+    const Key PERIOD = {VK_OEM_PERIOD, 0x34}, DECIMAL = {VK_DECIMAL, 0x53};
+    for (const Key& separator : {PERIOD, DECIMAL}) {
+        SCOPED_TRACE(separator.vk == VK_DECIMAL ? "keypad" : "period");
+        CFinderHarness h;
+        FindManualCamera(h);
+        ASSERT_NO_FATAL_FAILURE(ClickFirstNumber(h.View().m_editIp));
+        for (const char* p = "172.16.9.40"; *p != '\0'; ++p) {
+            Key key = *p == '.' ? separator : Key{static_cast<WPARAM>(*p), ::MapVirtualKeyA(*p, MAPVK_VK_TO_VSC)};
+            const UINT messages[] = {WM_KEYDOWN, WM_KEYUP};
+            for (UINT uMsg : messages) {
+                MSG msg = {};
+                msg.hwnd = ::GetFocus();
+                msg.message = uMsg;
+                msg.wParam = key.vk;
+                msg.lParam = static_cast<LPARAM>((key.uScan << 16) | 1u | (uMsg == WM_KEYUP ? 0xC0000000u : 0));
+                if (!h.View().PreTranslateMessage(&msg)) {
+                    ::TranslateMessage(&msg);
+                    ::DispatchMessageA(&msg);
+                }
+                CFinderHarness::PumpPending();
+            }
+        }
+        int n[4] = {};
+        h.View().m_editIp.GetValues(1, &n[0], &n[1], &n[2], &n[3]);
+        EXPECT_EQ(Dotted(Address{{n[0], n[1], n[2], n[3]}}), "172.16.9.40");
+    }
+}
+
 // The name servers, which the form does not show, are the camera's own;
 // the build's default goes only to a camera that reports none at all.
 TEST(ApplyRules, TheCamerasNameServersStay)
