@@ -303,6 +303,49 @@ watch_rc=$?
 app_pid=""
 [ "$watch_rc" = 0 ] || seg_fail "watch ended with $watch_rc after Ctrl+C"
 
+# The site's memory across runs, and a plan kept (the database is the Linux
+# build's): a watcher started again reports only what changed while it was
+# stopped, and puts a camera of the plan back, verified, with drift and keep
+# events in the history.
+if [ "$mode" = native ]; then
+    start_sim
+    db="$work/site.db"
+    seg_host_bg "$cli" watch --interval 0.5 --db "$db" >"$work/site1.out" 2>"$work/site1.err"
+    watch_pid=$app_pid
+    seg_wait_until 60 '[ "$(grep -c " appeared " "$work/site1.out")" -ge 12 ]' ||
+        seg_fail "watch --db: not every camera appeared"
+    kill -INT "$watch_pid"
+    seg_wait_until 20 '! kill -0 "$watch_pid" 2>/dev/null' || seg_fail "watch --db did not end on Ctrl+C"
+    wait "$watch_pid" || seg_fail "watch --db ended with $? after Ctrl+C"
+    app_pid=""
+    cli set "$m2" --name "While away" --timeout 20
+    expect_rc 0 "set while no watcher ran"
+    M2=$(upper "$m2")
+    printf 'mac,name\n%s,Kept name\n' "$m2" >"$work/keep.csv"
+    cli drift "$work/keep.csv"
+    expect_rc 3 "drift of a renamed camera"
+    expect_out "name \"While away\" (wanted \"Kept name\")" "drift of a renamed camera"
+    seg_host_bg "$cli" watch --interval 0.5 --db "$db" --keep "$work/keep.csv" --no-probe >"$work/site2.out" 2>"$work/site2.err"
+    watch_pid=$app_pid
+    seg_wait_until 90 'grep -q " changed $M2 name=\"While away\"->\"Kept name\"" "$work/site2.out"' ||
+        seg_fail "watch --keep: the camera was not seen kept: $(cat "$work/site2.out")"
+    kill -INT "$watch_pid"
+    seg_wait_until 20 '! kill -0 "$watch_pid" 2>/dev/null' || seg_fail "watch --keep did not end on Ctrl+C"
+    wait "$watch_pid"
+    app_pid=""
+    cp "$work/site2.out" "$work/out"
+    if grep -q " appeared " "$work/site2.out"; then seg_fail "watch --db: known cameras appeared again"; fi
+    expect_out " changed $M2 name=.*->\"While away\"" "watch --db after a change while stopped"
+    expect_out " drift $M2 name" "watch --keep"
+    expect_out " keep $M2 verified" "watch --keep"
+    cli drift "$work/keep.csv"
+    expect_rc 0 "drift after the camera was kept"
+    cli history "$m2" --db "$db" --format csv --no-header
+    expect_rc 0 "history"
+    [ "$(cut -d, -f2 "$work/out" | tr '\n' ' ')" = "appeared changed drift keep changed " ] ||
+        seg_fail "history of $m2: $(cat "$work/out")"
+fi
+
 # Address conflicts. Another host holds an address: the camera side's kernel,
 # given an address on its veth end, and a host the simulator plays. assign
 # skips both addresses and says who holds them; set refuses one and sends nothing.
