@@ -272,22 +272,3 @@ std::vector<AddressConflict> CheckPlanHeld(const std::vector<PlannedAddress>& pl
     return conflicts;
 }
 
-std::string CheckRecordAddresses(const CameraRecord& record, const NetworkChange& change, std::string* pWarning)
-{
-    pWarning->clear();
-    if (!change.hasIp && !change.hasMask && !change.hasGateway)
-        return std::string();
-    AddressVerdict verdict =
-        CheckHostSettings(AddressValue(record.ip), AddressValue(record.netMask), AddressValue(record.gateway));
-    if (verdict.reason == AddressReason::GATEWAY_OUTSIDE_SUBNET) {
-        *pWarning = "the gateway " + AddressText(verdict.value) + " is outside the subnet " +
-                    SubnetText(verdict.address, verdict.mask) + " of " + AddressText(verdict.address);
-        return std::string();
-    }
-    if (!verdict.Refused())
-        return std::string();
-    const char* pszField = verdict.field == AddressField::NET_MASK  ? FIELD_NET_MASK
-                           : verdict.field == AddressField::GATEWAY ? FIELD_GATEWAY
-                                                                    : FIELD_IP_ADDRESS;
-    return std::string(pszField) + ": " + ReasonText(verdict.reason, verdict.value, verdict.mask) + ".";
-}

@@ -109,10 +109,3 @@ std::vector<AddressConflict> CheckPlanDuplicates(const std::vector<PlannedAddres
 // Lines giving an address that a camera the plan does not name holds.
 std::vector<AddressConflict> CheckPlanHeld(const std::vector<PlannedAddress>& planned,
                                            const std::vector<HeldAddress>& held);
-
-// The addresses of a set-network record as the change leaves them: the
-// address a host address under the mask, the gateway none or a host that is
-// not the camera itself, checked when the change gives any of them. Empty
-// when the record may be sent. *pWarning says when the gateway lies outside
-// the address's subnet (allowed: some sites route that way).
-std::string CheckRecordAddresses(const CameraRecord& record, const NetworkChange& change, std::string* pWarning);

@@ -1,5 +1,6 @@
 // apply: a plan file, one camera a line, checked as a whole before any
 // camera is sent its line.
+#include "addressconflicts.h"
 #include "addressplan.h"
 #include "arpprobe.h"
 #include "commandoptions.h"
@@ -14,6 +15,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -38,6 +40,29 @@ struct ApplyOptions {
     double timeoutS = 60;
     int nWaitMs = 3000;
 };
+
+// The listed cells (status, wifi, conflict) of every found camera's line
+// against what discovery heard.
+std::vector<PlanError> CheckListed(const std::vector<PlanLine>& lines, const std::vector<SetJob>& jobs,
+                                   const std::vector<CameraRecord>& cameras)
+{
+    std::vector<std::vector<uint64_t>> conflicts = FindAddressConflicts(cameras, nullptr);
+    std::map<uint64_t, size_t> firstOf;
+    std::vector<uint64_t> heard;
+    for (size_t i = 0; i < cameras.size(); ++i) {
+        if (firstOf.emplace(CameraMacKey(cameras[i].mac), i).second)
+            heard.push_back(CameraMacKey(cameras[i].mac));
+    }
+    std::vector<PlanError> errors;
+    for (size_t i = 0; i < lines.size() && i < jobs.size(); ++i) {
+        if (!jobs[i].bFound || lines[i].listed.empty())
+            continue;
+        size_t nCamera = firstOf[CameraMacKey(jobs[i].mac)];
+        std::vector<PlanError> line = CheckListedCells(lines[i], cameras[nCamera], conflicts[nCamera], heard);
+        errors.insert(errors.end(), line.begin(), line.end());
+    }
+    return errors;
+}
 
 int RunApply(CliEnvironment& env, const ApplyOptions& options)
 {
@@ -89,11 +114,31 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     if (!conflicts.empty())
         return refuse(conflicts);
     std::vector<CameraRecord> cameras;
-    // A plan that gives addresses waits for every camera, to know who holds what.
-    if (!FindJobCameras(context, options.nWaitMs, !planned.empty(), &jobs, &cameras))
+    // A plan that gives addresses (or repeats a listing's conflicts) waits
+    // for every camera, to know who holds what.
+    bool bConflictCells = std::any_of(lines.begin(), lines.end(), [](const PlanLine& l) {
+        return std::any_of(l.listed.begin(), l.listed.end(), [](const ListedCell& c) { return c.column == "conflict"; });
+    });
+    if (!FindJobCameras(context, options.nWaitMs, !planned.empty() || bConflictCells, &jobs, &cameras))
         return EXIT_FAILED;
     if (context.Stopped())
         return StoppedBeforeSending(context, &jobs, output);
+    std::vector<PlanError> listedErrors = CheckListed(lines, jobs, cameras);
+    if (!listedErrors.empty()) {
+        for (const std::string& line : PlanErrorLines(planName, listedErrors))
+            context.Error(line);
+        return EXIT_USAGE;
+    }
+    // A camera whose reply did not carry its password gets the one given, so
+    // that its line can go (it is refused otherwise).
+    for (SetJob& job : jobs) {
+        if (job.bFound && password.hasPassword && !job.change.hasPassword &&
+            (job.camera.replyLacks & REPLY_LACKS_PASSWORD) != 0) {
+            job.change.hasPassword = true;
+            job.change.password = password.password;
+            job.sent = BuildSetRecord(job.camera, job.change);
+        }
+    }
     conflicts = CheckPlanHeld(planned, HeldAddresses(cameras));
     if (!conflicts.empty())
         return refuse(conflicts);
@@ -122,8 +167,8 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
             context.err << "warning: line " << conflict.nLine << ": " << conflict.reason << "; sent anyway (--force)\n";
     }
     if (options.bDryRun)
-        return ShowPlan(context, &jobs, output, true);
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output);
+        return ShowPlan(context, &jobs, output, true, kestrova::cli::GIVE_PLAN_CELLS);
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output, kestrova::cli::GIVE_PLAN_CELLS);
 }
 
 }  // namespace

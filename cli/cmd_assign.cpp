@@ -184,7 +184,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     }
     MatchJobs(cameras, &jobs);
     if (!options.bApply) {
-        int code = ShowPlan(context, &jobs, output, false);
+        int code = ShowPlan(context, &jobs, output, false, kestrova::cli::GIVE_WITH_SET);
         for (const SetJob& job : jobs) {
             if (output.IsData())
                 break;  // the records stand for the lines
@@ -201,7 +201,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
             context.err << "plan only; add --apply to send it\n";
         return code;
     }
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output);
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output, kestrova::cli::GIVE_WITH_SET);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include "recordoutput.h"
 #include "recordtexts.h"
 #include "safetext.h"
+#include "setbatch.h"
 #include "timeoption.h"
 
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // The engine's names this file uses.
@@ -59,6 +61,15 @@ int RunList(CliEnvironment& env, const ListOptions& options)
         return EXIT_FAILED;
     }
     stageDone("received");
+    // A record a station sent only in part is shown with what it lacks said,
+    // never as if it were whole.
+    std::unordered_set<uint64_t> noted;
+    for (const CameraRecord& camera : cameras) {
+        if (camera.replyLacks == 0 || !noted.insert(kestrova::cli::CameraMacKey(camera.mac)).second)
+            continue;
+        for (const std::string& note : kestrova::cli::ReplyLacksNotes(camera.replyLacks))
+            context.Warning(FormatMacColons(camera.mac) + ": " + note);
+    }
     SortCameras(&cameras, sortKey);
     stageDone("sorted");
     std::vector<std::string> conflicts;
@@ -68,7 +79,8 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     stageDone("conflicts");
     // CSV and JSON always carry the field; the table shows the column only when it has something to say.
     TextTable table = CameraTable(cameras, !options.bNoHeader,
-                                  format == FORMAT_TABLE && nConflicts == 0 ? nullptr : &conflicts);
+                                  format == FORMAT_TABLE && nConflicts == 0 ? nullptr : &conflicts,
+                                  format != FORMAT_TABLE);
     stageDone("cells");
     std::string text = FormatTable(table, format, env.bOutTerminal);
     stageDone("formatted");

@@ -155,7 +155,7 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
         if (!others.empty())
             context.err << "warning: " << HeldText(address, others) << "; sent anyway (--force)\n";
     }
-    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output);
+    return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output, kestrova::cli::GIVE_OPTIONS);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "planfile.h"
 
 #include "addressplan.h"
+#include "arpprobe.h"
 #include "optionwords.h"
 #include "recordtexts.h"
 #include "safetext.h"
@@ -132,13 +133,25 @@ size_t RecordEnd(const std::string& text, size_t nStart)
     return text.size();
 }
 
-bool IsListOnlyColumn(const std::string& cell)
+// Columns of a header are numbered as PLAN_COLUMNS; the listed ones follow.
+const int LISTED_COLUMN_BASE = 100;
+const int LISTED_COLUMN_COUNT = 3;
+
+// The listed column the header cell names (its place in LIST_ONLY_COLUMNS), or -1.
+int ListOnlyColumn(const std::string& cell)
 {
-    for (const char* pszColumn : LIST_ONLY_COLUMNS) {
-        if (Lower(cell) == pszColumn)
-            return true;
+    for (int i = 0; i < LISTED_COLUMN_COUNT; ++i) {
+        if (Lower(cell) == LIST_ONLY_COLUMNS[i])
+            return i;
     }
-    return false;
+    return -1;
+}
+
+const char* ColumnName(int nOrder)
+{
+    if (nOrder >= LISTED_COLUMN_BASE)
+        return LIST_ONLY_COLUMNS[nOrder - LISTED_COLUMN_BASE];
+    return nOrder >= 0 ? PLAN_COLUMNS[nOrder] : nullptr;
 }
 
 // The first line names the columns when one of its cells is "mac" and its
@@ -220,7 +233,7 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
             // A column the header named wrongly has no name of ours.
             if (nColumn > 0 && static_cast<size_t>(nColumn) <= order.size() &&
                 order[static_cast<size_t>(nColumn - 1)] >= 0)
-                error.column = PLAN_COLUMNS[order[static_cast<size_t>(nColumn - 1)]];
+                error.column = ColumnName(order[static_cast<size_t>(nColumn - 1)]);
             error.reason = reason;
             pErrors->push_back(error);
         };
@@ -240,8 +253,12 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
                 const char* const* pEnd = PLAN_COLUMNS + PLAN_COLUMN_COUNT;
                 const char* const* pFound =
                     std::find_if(PLAN_COLUMNS, pEnd, [&](const char* psz) { return Lower(cells[c]) == psz; });
-                if (pFound == pEnd && IsListOnlyColumn(cells[c])) {
+                int nListed = pFound == pEnd ? ListOnlyColumn(cells[c]) : -1;
+                if (nListed >= 0 && std::find(order.begin(), order.end(), LISTED_COLUMN_BASE + nListed) != order.end()) {
                     order.push_back(-1);
+                    pErrors->push_back(PlanError{nLine, static_cast<int>(c + 1), cells[c], "column named twice"});
+                } else if (nListed >= 0) {
+                    order.push_back(LISTED_COLUMN_BASE + nListed);
                 } else if (pFound == pEnd) {
                     order.push_back(-1);
                     PlanError error{nLine, static_cast<int>(c + 1), cells[c],
@@ -271,6 +288,11 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
             const std::string cell = c < cells.size() ? cells[c] : std::string();
             if (order[c] < 0)
                 continue;
+            if (order[c] >= LISTED_COLUMN_BASE) {
+                if (!cell.empty())
+                    plan.listed.push_back(ListedCell{static_cast<int>(c + 1), ColumnName(order[c]), cell});
+                continue;
+            }
             if (order[c] == COL_MAC)
                 bHasMac = true;
             if (cell.empty() && order[c] != COL_MAC)
@@ -301,6 +323,82 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
     if (!pErrors->empty())
         pLines->clear();
     return pErrors->empty();
+}
+
+namespace {
+
+bool SameWord(const std::string& a, const std::string& b)
+{
+    return Lower(a) == Lower(b);
+}
+
+// "02:4B:00:00:00:0A 02:4B:00:00:00:0B" as MAC keys; false when an item is no MAC.
+bool ParseMacItems(const std::string& text, std::vector<uint64_t>* pKeys)
+{
+    size_t nStart = 0;
+    while (nStart < text.size()) {
+        size_t nEnd = text.find_first_of(" ,;", nStart);
+        if (nEnd == std::string::npos)
+            nEnd = text.size();
+        if (nEnd > nStart) {
+            unsigned char mac[6];
+            if (!ParseMacText(text.substr(nStart, nEnd - nStart), mac))
+                return false;
+            uint64_t key = 0;
+            for (unsigned char b : mac)
+                key = (key << 8) | b;
+            pKeys->push_back(key);
+        }
+        nStart = nEnd + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<PlanError> CheckListedCells(const PlanLine& line, const CameraRecord& camera,
+                                        const std::vector<uint64_t>& conflicting,
+                                        const std::vector<uint64_t>& heardCameras)
+{
+    std::vector<PlanError> errors;
+    for (const ListedCell& cell : line.listed) {
+        std::string reason;
+        if (cell.column == "status") {
+            std::string own = CameraCellText(camera, 5);
+            if (!SameWord(cell.value, own))
+                reason = "the status cannot be set: the camera reports " + own + " (\"" +
+                         SafeTextClipped(cell.value, 24) + "\" was given); the mode column sets the addressing";
+        } else if (cell.column == "wifi") {
+            std::string own = CameraCellText(camera, 4);
+            if (!SameWord(cell.value, own))
+                reason = "wifi is the camera's hardware and cannot be set: the camera reports " + own + " (\"" +
+                         SafeTextClipped(cell.value, 24) + "\" was given)";
+        } else {
+            std::vector<uint64_t> named;
+            if (!ParseMacItems(cell.value, &named)) {
+                reason = "a conflict cannot be set; the cell holds MAC addresses as list prints them, or nothing";
+            } else {
+                // The cameras the cell names must be those heard at the
+                // address; other MACs were found by a probe, which apply
+                // need not repeat.
+                bool bSame = std::all_of(conflicting.begin(), conflicting.end(), [&](uint64_t k) {
+                    return std::find(named.begin(), named.end(), k) != named.end();
+                });
+                for (uint64_t k : named) {
+                    bool bCamera = std::find(heardCameras.begin(), heardCameras.end(), k) != heardCameras.end();
+                    bool bConflicting = std::find(conflicting.begin(), conflicting.end(), k) != conflicting.end();
+                    bSame = bSame && (!bCamera || bConflicting);
+                }
+                if (!bSame)
+                    reason = "a conflict cannot be set: the cameras heard at " + FormatIPv4(camera.ip) + " besides it are " +
+                             (conflicting.empty() ? std::string("none") : MacKeysText(conflicting)) +
+                             "; leave the cell as listed or empty";
+            }
+        }
+        if (!reason.empty())
+            errors.push_back(PlanError{line.nLine, cell.nColumn, cell.column, reason});
+    }
+    return errors;
 }
 
 std::string FormatPlanError(const std::string& fileName, const PlanError& error)

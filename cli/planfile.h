@@ -6,16 +6,27 @@
 
 #include "networkchange.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 extern const char* const PLAN_COLUMNS[];
 const int PLAN_COLUMN_COUNT = 11;
 
+// A cell of a column that `list --format csv` prints and no request can
+// carry (status, wifi, conflict): the plan may repeat what the camera
+// reports, and is refused where it says anything else (CheckListedCells).
+struct ListedCell {
+    int nColumn = 0;    // 1-based
+    std::string column; // "status", "wifi" or "conflict"
+    std::string value;
+};
+
 struct PlanLine {
     int nLine = 0;  // 1-based line number in the file
     unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
     NetworkChange change;
+    std::vector<ListedCell> listed;  // the non-empty ones
 };
 
 struct PlanError {
@@ -29,13 +40,23 @@ struct PlanError {
 // first cell is a header that names the columns (any order, mac required);
 // otherwise the columns come in the order above. The columns that `list
 // --format csv` adds (wifi, status, conflict) may be named and are passed
-// over, so that a listing goes back as a plan; any other name is refused. A
+// kept as ListedCell, so that a listing goes back as a plan; any other name is refused. A
 // camera planned on two lines is refused with both lines named. Blank lines and lines starting with '#' are
 // skipped. A quoted cell may span lines. A cell that CSV output guarded
 // against spreadsheet formulas ("'=...") is read without that apostrophe.
 // Every bad cell gives one error; the lines come back only when there are
 // none.
 bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors);
+
+// The listed cells of a line against its camera as discovered: a status or
+// wifi cell that differs from what the camera reports, or a conflict cell
+// that names other cameras than those heard at its address (MACs of no
+// camera heard are taken as hosts a probe found), is an error naming the
+// column, since changing it changes nothing. pConflicting: the MACs (keys)
+// of the other cameras heard at the camera's address.
+std::vector<PlanError> CheckListedCells(const PlanLine& line, const CameraRecord& camera,
+                                        const std::vector<uint64_t>& conflicting,
+                                        const std::vector<uint64_t>& heardCameras);
 
 // "plan.csv, line 4, column 2 (ip): IP Address: ..."
 std::string FormatPlanError(const std::string& fileName, const PlanError& error);

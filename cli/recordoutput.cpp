@@ -3,6 +3,7 @@
 #include "networkchange.h"
 #include "recordtexts.h"
 #include "safetext.h"
+#include "statustable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,16 @@ std::string CameraFieldText(const CameraRecord& record, int nField)
     case 6: return CameraNameText(record);
     case 7: return std::to_string(record.port1);
     default: return CameraCellText(record, nField);  // the window's first six cells
+    }
+}
+
+std::string CameraModeWord(const CameraRecord& record)
+{
+    switch (AddressModeOfStatus(record.currentStatus)) {
+    case ADDRESS_MANUAL: return "manual";
+    case ADDRESS_DHCP: return "dhcp";
+    case ADDRESS_PPPOE: return "pppoe";
+    default: return std::string();
     }
 }
 
@@ -436,24 +447,34 @@ std::string FormatTable(const TextTable& table, OutputFormat format, bool bTermi
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal,
                   bool bHeader, const std::vector<std::string>* pConflicts)
 {
-    PrintTable(out, CameraTable(cameras, bHeader, pConflicts), format, bTerminal);
+    PrintTable(out, CameraTable(cameras, bHeader, pConflicts, format != FORMAT_TABLE), format, bTerminal);
 }
 
-TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader, const std::vector<std::string>* pConflicts)
+TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader, const std::vector<std::string>* pConflicts,
+                      bool bMode)
 {
+    // The addressing as a plan's mode column takes it, after the status, so
+    // that a listing goes back as a plan; a table has it in its status.
+    const int MODE_AT = STATUS_FIELD + 1;
     TextTable table;
     table.bHeader = bHeader;
     table.header.assign(CAMERA_FIELDS, CAMERA_FIELDS + CAMERA_FIELD_COUNT);
-    table.numeric.assign(CAMERA_FIELD_COUNT, false);
-    table.numeric[7] = true;
-    table.flag.assign(CAMERA_FIELD_COUNT, false);
+    if (bMode)
+        table.header.insert(table.header.begin() + MODE_AT, "mode");
+    const size_t nFields = table.header.size();
+    table.numeric.assign(nFields, false);
+    table.numeric[nFields - 1] = true;  // port
+    table.flag.assign(nFields, false);
     table.flag[4] = true;  // wifi
     table.rows.reserve(cameras.size());
     for (const CameraRecord& camera : cameras) {
         std::vector<std::string> row;
-        row.reserve(CAMERA_FIELD_COUNT + 1);  // and the conflict
-        for (int f = 0; f < CAMERA_FIELD_COUNT; ++f)
+        row.reserve(nFields + 1);  // and the conflict
+        for (int f = 0; f < CAMERA_FIELD_COUNT; ++f) {
+            if (bMode && f == MODE_AT)
+                row.push_back(CameraModeWord(camera));
             row.push_back(CameraFieldText(camera, f));
+        }
         table.rows.push_back(std::move(row));
     }
     if (pConflicts != nullptr) {

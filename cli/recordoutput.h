@@ -21,6 +21,10 @@ bool ParseOutputFormat(const std::string& text, OutputFormat* pFormat);
 extern const char* const CAMERA_FIELDS[];
 const int CAMERA_FIELD_COUNT = 8;
 std::string CameraFieldText(const CameraRecord& record, int nField);
+// The addressing as a plan's mode column names it: "manual", "dhcp",
+// "pppoe"; empty for a status outside the table. CSV and JSON listings
+// carry it as the column "mode" after "status".
+std::string CameraModeWord(const CameraRecord& record);
 
 enum CameraSortKey { SORT_NONE, SORT_MAC, SORT_IP, SORT_NAME, SORT_STATUS };
 bool ParseSortKey(const std::string& text, CameraSortKey* pKey);
@@ -50,9 +54,11 @@ struct TextTable {
 void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal = false);
 // What PrintTable writes, as one text.
 std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal = false);
-// The table PrintCameras prints (its rows the cameras' field texts).
+// The table PrintCameras prints (its rows the cameras' field texts); bMode:
+// with the column "mode" (CameraModeWord) after "status", as CSV and JSON
+// have it.
 TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader = true,
-                      const std::vector<std::string>* pConflicts = nullptr);
+                      const std::vector<std::string>* pConflicts = nullptr, bool bMode = false);
 
 // One CSV cell: with the formula guard of GuardCsvCell, and quoted when it
 // holds a comma, a quote or a line break.

@@ -5,7 +5,9 @@
 #include "recordtexts.h"
 #include "safetext.h"
 #include "settingsrules.h"
+#include "statustable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -46,25 +48,259 @@ void MatchJobs(const std::vector<CameraRecord>& cameras, std::vector<SetJob>* pJ
     }
 }
 
-std::vector<std::string> CheckJobs(const std::vector<SetJob>& jobs, std::vector<std::string>* pWarnings)
+namespace {
+
+// One field of the request as the user names it.
+struct GivenField {
+    const char* pszWhat;    // as a refusal names it
+    const char* pszOption;  // set's option (and assign's, where it has one)
+    const char* pszCell;    // the plan's column; null: no column sets it
+};
+
+const GivenField FIELD_WORDS[] = {
+    {"the address", "--ip", "ip"},
+    {"the mask", "--mask", "mask"},
+    {"the gateway", "--gateway", "gateway"},
+    {"the first name server", "--dns", "dns1"},
+    {"the second name server", "--dns", "dns2"},
+    {"the third name server", "--dns", "dns3"},
+    {"the port", "--port", "port"},
+    {"the second port", nullptr, nullptr},
+    {"the name", "--name", "name"},
+    {"the PPPoE user name", "--pppoe-user", "pppoe_user"},
+    {"the PPPoE password", "--pppoe-password-file", nullptr},
+};
+enum { F_IP, F_MASK, F_GATEWAY, F_DNS1, F_DNS2, F_DNS3, F_PORT, F_PORT2, F_NAME, F_USER, F_PASSWORD, F_COUNT };
+
+// "a", "a and b", "a, b and c"
+std::string Listed(const std::vector<std::string>& items)
 {
-    std::vector<std::string> messages;
-    for (const SetJob& job : jobs) {
-        if (!job.bFound)
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// "give --port", "give it in the plan's port column", "give --port with
+// kestrova-cli set"; a field no option sets says so.
+std::string GiveText(const std::vector<int>& fields, GiveHint hint)
+{
+    std::vector<std::string> options, cells, none;
+    for (int f : fields) {
+        const GivenField& w = FIELD_WORDS[f];
+        if (w.pszOption == nullptr) {
+            none.push_back(w.pszWhat);
             continue;
-        const std::string who = FormatMacColons(job.mac) + ": ";
-        std::string warning;
-        std::string message = CheckSetNetworkRecord(job.sent);
-        if (message.empty())
-            message = CheckRecordAddresses(job.sent, job.change, &warning);
-        if (message.empty() && job.change.addressMode == ADDRESS_PPPOE && job.sent.userName[0] == '\0')
-            message = "switching to PPPoE needs a user name (--pppoe-user, or the plan's pppoe_user column)";
-        if (!message.empty())
-            messages.push_back(who + message);
-        else if (!warning.empty() && pWarnings != nullptr)
-            pWarnings->push_back(who + warning);
+        }
+        std::string option = w.pszOption;
+        if (hint == GIVE_PLAN_CELLS && w.pszCell != nullptr)
+            cells.push_back(w.pszCell);
+        else if (std::find(options.begin(), options.end(), option) == options.end())
+            options.push_back(option);
     }
-    return messages;
+    std::vector<std::string> parts;
+    if (!cells.empty())
+        parts.push_back("fill the plan's " + Listed(cells) + (cells.size() == 1 ? " cell" : " cells"));
+    if (!options.empty())
+        parts.push_back("give " + Listed(options) + (hint == GIVE_WITH_SET ? " with kestrova-cli set" : ""));
+    std::string text = Listed(parts);
+    if (!none.empty())
+        text += std::string(text.empty() ? "" : "; ") + Listed(none) + " cannot be given";
+    return text;
+}
+
+bool Given(const NetworkChange& c, int field)
+{
+    switch (field) {
+    case F_IP: return c.hasIp;
+    case F_MASK: return c.hasMask;
+    case F_GATEWAY: return c.hasGateway;
+    case F_DNS1: case F_DNS2: case F_DNS3: return c.hasDns[field - F_DNS1];
+    case F_PORT: return c.hasPort;
+    case F_PORT2: return c.hasPort2;
+    case F_NAME: return c.hasName;
+    case F_USER: return c.hasUser;
+    case F_PASSWORD: return c.hasPassword;
+    default: return false;
+    }
+}
+
+// The fields the camera's discovery reply did not carry whole and the
+// change does not give: sending the record's zeros or cut text would
+// overwrite what the camera has.
+std::string LackingRefusal(const SetJob& job, GiveHint hint)
+{
+    static const struct { uint32_t bit; int field; } LACKS[] = {
+        {REPLY_LACKS_IP, F_IP},       {REPLY_LACKS_MASK, F_MASK}, {REPLY_LACKS_GATEWAY, F_GATEWAY},
+        {REPLY_LACKS_DNS1, F_DNS1},   {REPLY_LACKS_DNS2, F_DNS2}, {REPLY_LACKS_DNS3, F_DNS3},
+        {REPLY_LACKS_PORT1, F_PORT},  {REPLY_LACKS_PORT2, F_PORT2}, {REPLY_LACKS_NAME, F_NAME},
+        {REPLY_LACKS_USER, F_USER},   {REPLY_LACKS_PASSWORD, F_PASSWORD},
+    };
+    const uint32_t lacks = job.camera.replyLacks;
+    std::vector<int> missing;
+    std::vector<std::string> names;
+    for (const auto& entry : LACKS) {
+        if ((lacks & entry.bit) != 0 && !Given(job.change, entry.field)) {
+            missing.push_back(entry.field);
+            names.push_back(FIELD_WORDS[entry.field].pszWhat);
+        }
+    }
+    if (!missing.empty())
+        return "its discovery reply was cut short: " + Listed(names) + (names.size() == 1 ? " was" : " were") +
+               " not received; " + GiveText(missing, hint);
+    std::vector<int> cut;
+    if ((lacks & REPLY_NAME_CUT) != 0 && !job.change.hasName)
+        cut.push_back(F_NAME);
+    if ((lacks & REPLY_USER_CUT) != 0 && !job.change.hasUser)
+        cut.push_back(F_USER);
+    if (cut.empty())
+        return std::string();
+    std::vector<std::string> what;
+    for (int f : cut)
+        what.push_back(FIELD_WORDS[f].pszWhat);
+    return "the camera reports " + Listed(what) + " 33 bytes long, more than a request carries back; " +
+           GiveText(cut, hint);
+}
+
+}  // namespace
+
+std::vector<std::string> ReplyLacksNotes(uint32_t lacks)
+{
+    std::vector<std::string> notes;
+    SetJob none;
+    none.camera.replyLacks = lacks & ~uint32_t(REPLY_NAME_CUT | REPLY_USER_CUT);
+    std::string missing = LackingRefusal(none, GIVE_OPTIONS);
+    if (!missing.empty())
+        notes.push_back(missing.substr(0, missing.find("; ")));
+    if ((lacks & REPLY_NAME_CUT) != 0)
+        notes.push_back("its name is 33 bytes long; the first 32 are shown");
+    if ((lacks & REPLY_USER_CUT) != 0)
+        notes.push_back("its PPPoE user name is 33 bytes long; the first 32 are shown");
+    return notes;
+}
+
+namespace {
+
+// A message without the window's label that begins it ("Net Mask: ...").
+std::string Reason(const std::string& message)
+{
+    size_t n = message.find(": ");
+    std::string reason = n == std::string::npos ? message : message.substr(n + 2);
+    if (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
+    return reason;
+}
+
+// Under DHCP or PPPoE the camera does not take a fixed address: one given
+// there (other than the one it has) would be sent and never used.
+std::string AddressUnderDynamicMode(const SetJob& job, GiveHint hint)
+{
+    const NetworkChange& c = job.change;
+    int mode = c.addressMode != 0 ? c.addressMode : AddressModeOfStatus(job.camera.currentStatus);
+    if (mode != ADDRESS_DHCP && mode != ADDRESS_PPPOE)
+        return std::string();
+    const char* pszLabel = nullptr;
+    if (c.hasIp && std::memcmp(c.ip, job.camera.ip, 4) != 0)
+        pszLabel = FIELD_IP_ADDRESS;
+    else if (c.hasMask && std::memcmp(c.mask, job.camera.netMask, 4) != 0)
+        pszLabel = FIELD_NET_MASK;
+    else if (c.hasGateway && std::memcmp(c.gateway, job.camera.gateway, 4) != 0)
+        pszLabel = FIELD_GATEWAY;
+    if (pszLabel == nullptr)
+        return std::string();
+    const bool bCameras = c.addressMode == 0;
+    std::string how = mode == ADDRESS_DHCP ? "DHCP" : "PPPoE";
+    return std::string(pszLabel) + ": " + (bCameras ? "the camera uses " + how + ", which gives it its address"
+                                                    : "under " + how + " the camera is given its address") +
+           (hint == GIVE_PLAN_CELLS ? "; give the line mode static to set a fixed one"
+                                    : "; add --static to set a fixed one");
+}
+
+// The address, mask and gateway the request carries, each judged as the
+// user's where the change gives it and as the camera's own otherwise: a
+// rule only the camera's own value breaks refuses that camera, naming what
+// to give; one the user's value breaks is bad input. *pUsage or *pRefusal.
+void CheckAddresses(const SetJob& job, GiveHint hint, std::string* pUsage, std::string* pRefusal,
+                    std::string* pWarning)
+{
+    const NetworkChange& c = job.change;
+    if (!c.hasIp && !c.hasMask && !c.hasGateway)
+        return;
+    const CameraRecord& r = job.sent;
+    uint32_t ip = AddressValue(r.ip), mask = AddressValue(r.netMask), gateway = AddressValue(r.gateway);
+    if (!c.hasMask) {
+        std::string error = CheckNetMask(FIELD_NET_MASK, r.netMask);
+        if (error.empty())
+            error = CheckUsableMask(mask);
+        if (!error.empty()) {
+            *pRefusal = "the camera reports the mask " + AddressText(mask) + ", which cannot judge the new address; " +
+                        GiveText({F_MASK}, hint);
+            return;
+        }
+    }
+    std::string error = CheckHostAddress(FIELD_IP_ADDRESS, ip, mask);
+    if (!error.empty()) {
+        if (c.hasIp)
+            *pUsage = error;
+        else
+            *pRefusal = "under the new mask the camera's address " + Reason(error) + "; " + GiveText({F_IP}, hint);
+        return;
+    }
+    if (gateway != 0 && gateway == ip) {
+        // Whichever of the two the user gave is the one to name.
+        if (c.hasIp && !c.hasGateway)
+            *pUsage = std::string(FIELD_IP_ADDRESS) + ": " + AddressText(ip) + " is the camera's gateway.";
+        else
+            *pUsage = std::string(FIELD_GATEWAY) + ": " + AddressText(gateway) + " is the camera's own address.";
+        return;
+    }
+    error = CheckGateway(gateway, mask, ip);
+    if (!error.empty()) {
+        if (c.hasGateway)
+            *pUsage = error;
+        else
+            *pRefusal = "the camera's gateway " + Reason(error) + " under the new address; " +
+                        GiveText({F_GATEWAY}, hint);
+        return;
+    }
+    if (gateway != 0 && (gateway & mask) != (ip & mask))
+        *pWarning = "the gateway " + AddressText(gateway) + " is outside the subnet " + SubnetText(ip, mask) +
+                    " of " + AddressText(ip);
+}
+
+}  // namespace
+
+std::vector<BrokenJob> CheckJobs(std::vector<SetJob>* pJobs, GiveHint hint, std::vector<std::string>* pWarnings)
+{
+    std::vector<BrokenJob> broken;
+    for (size_t i = 0; i < pJobs->size(); ++i) {
+        SetJob& job = (*pJobs)[i];
+        if (!job.bFound || job.outcome == SET_REFUSED)
+            continue;
+        std::string usage = AddressUnderDynamicMode(job, hint);
+        std::string refusal, warning;
+        if (usage.empty())
+            CheckAddresses(job, hint, &usage, &refusal, &warning);
+        if (usage.empty() && refusal.empty() && job.change.addressMode == ADDRESS_PPPOE &&
+            job.sent.userName[0] == '\0' && (job.camera.replyLacks & REPLY_LACKS_USER) == 0)
+            usage = "switching to PPPoE needs a user name (--pppoe-user, or the plan's pppoe_user column)";
+        if (!usage.empty()) {
+            broken.push_back(BrokenJob{i, usage});
+            continue;
+        }
+        if (refusal.empty())
+            refusal = LackingRefusal(job, hint);
+        // The camera's own port, sent back, must be one a camera can serve on.
+        if (refusal.empty() && !job.change.hasPort && (job.sent.port1 < 1 || job.sent.port1 > 65535))
+            refusal = "the camera reports port " + std::to_string(job.sent.port1) + ", " + GiveText({F_PORT}, hint);
+        if (!refusal.empty()) {
+            job.outcome = SET_REFUSED;
+            job.detail = refusal;
+        } else if (!warning.empty() && pWarnings != nullptr) {
+            pWarnings->push_back(FormatMacColons(job.mac) + ": " + warning);
+        }
+    }
+    return broken;
 }
 
 namespace {
@@ -190,11 +426,11 @@ BatchEnd RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVeri
     std::vector<Pending> sent;
     size_t nFound = 0;
     for (const SetJob& job : *pJobs)
-        nFound += job.bFound ? 1 : 0;
+        nFound += job.bFound && job.outcome != SET_REFUSED ? 1 : 0;
     sent.reserve(nFound);
     BatchEnd end = BATCH_DONE;
     for (SetJob& job : *pJobs) {
-        if (!job.bFound)
+        if (!job.bFound || job.outcome == SET_REFUSED)
             continue;
         if (end == BATCH_DONE && session.Stopped())
             end = BATCH_STOPPED;

@@ -47,11 +47,35 @@ struct SetJob {
 // (the first record of each MAC); jobs whose camera is missing become "not found".
 void MatchJobs(const std::vector<CameraRecord>& cameras, std::vector<SetJob>* pJobs);
 
-// Every message that a found job's request breaks (the shared rules, the
-// addresses a camera can use, PPPoE without a user name), as "MAC: message";
-// empty when all may be sent. Warnings (a gateway outside the address's
+// How a refusal tells the user to give a value the camera's own cannot
+// stand in for: by the command's options, by the plan's cells, or (assign,
+// which sets addresses only) by set's options.
+enum GiveHint { GIVE_OPTIONS, GIVE_PLAN_CELLS, GIVE_WITH_SET };
+
+// What a camera's discovery reply did not carry whole, in words: "the
+// name, the PPPoE user name and the PPPoE password were not received",
+// "its name is 33 bytes long; the first 32 are shown"; empty for a whole
+// reply.
+std::vector<std::string> ReplyLacksNotes(uint32_t replyLacks);
+
+// A value the user gave that breaks a rule for the camera of job nJob.
+struct BrokenJob {
+    size_t nJob = 0;
+    std::string message;  // in the window's labels; InCliWords names the option
+};
+
+// Checks every found job's request. What the user gave that breaks a rule
+// (the shared rules, the addresses a camera can use, an address under DHCP
+// or PPPoE, PPPoE without a user name) comes back: the batch is bad input
+// and nothing may be sent. Values the user did not give are the camera's
+// own and are sent back as they are, not judged as if typed; a job whose
+// camera's own value cannot go back as it is (port 0, a mask that cannot
+// judge a new address, fields its discovery reply did not carry, a 33-byte
+// text) becomes SET_REFUSED with the reason and what to give as its detail,
+// and the other jobs go on. Warnings (a gateway outside the address's
 // subnet) go to *pWarnings.
-std::vector<std::string> CheckJobs(const std::vector<SetJob>& jobs, std::vector<std::string>* pWarnings = nullptr);
+std::vector<BrokenJob> CheckJobs(std::vector<SetJob>* pJobs, GiveHint hint,
+                                 std::vector<std::string>* pWarnings = nullptr);
 
 enum BatchEnd {
     BATCH_DONE,         // every request sent and, when asked, verified or timed out
@@ -59,7 +83,7 @@ enum BatchEnd {
     BATCH_STOPPED,      // the stop request came
 };
 
-// Sends the found jobs' requests and, unless bVerify is false, verifies them
+// Sends the found jobs' requests (not those refused) and, unless bVerify is false, verifies them
 // within nTimeoutMs, asking again every nRoundMs. Every found job ends with
 // an outcome, also when the link fails or the stop request comes.
 BatchEnd RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVerify, int nTimeoutMs, int nRoundMs,

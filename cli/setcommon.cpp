@@ -6,6 +6,7 @@
 #include "settingsrules.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,8 @@ using kestrova::cli::DiscoverOptions;
 using kestrova::cli::SetJob;
 using kestrova::cli::MatchJobs;
 using kestrova::cli::CheckJobs;
+using kestrova::cli::BrokenJob;
+using kestrova::cli::GiveHint;
 using kestrova::cli::BatchEnd;
 using kestrova::cli::RunJobs;
 using kestrova::cli::ResultLine;
@@ -59,9 +62,13 @@ bool CBatchOutput::Check(CommandContext& context, const std::string& format, con
     bool bExisted = std::filesystem::exists(report, error);
     {
         // Appending creates the file without touching an earlier report.
+        errno = 0;
         std::ofstream probe(report, std::ios::binary | std::ios::app);
         if (!probe) {
-            context.Error("--report: " + report + ": cannot be written; nothing was sent");
+            int nError = errno;
+            context.Error("--report: " + report + ": cannot be written" +
+                          (nError != 0 ? std::string(" (") + std::strerror(nError) + ")" : std::string()) +
+                          "; nothing was sent");
             return false;
         }
     }
@@ -78,11 +85,16 @@ bool CBatchOutput::Finish(CommandContext& context, const std::vector<SetJob>& jo
     }
     if (m_report.empty())
         return true;
+    errno = 0;
     std::ofstream report(m_report, std::ios::binary | std::ios::trunc);
-    WriteReport(report, jobs);
-    report.flush();
+    if (report) {
+        WriteReport(report, jobs);
+        report.close();
+    }
     if (!report) {
-        context.Error(m_report + ": cannot write the report");
+        int error = errno;
+        context.Error("--report: " + m_report + ": cannot write the report" +
+                      (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string()));
         return false;
     }
     return true;
@@ -116,15 +128,15 @@ bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vecto
 }
 
 int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, double timeoutS,
-             const CBatchOutput& output)
+             const CBatchOutput& output, GiveHint hint)
 {
     if (context.Stopped())
         return StoppedBeforeSending(context, pJobs, output);
     std::vector<std::string> warnings;
-    std::vector<std::string> broken = CheckJobs(*pJobs, &warnings);
+    std::vector<BrokenJob> broken = CheckJobs(pJobs, hint, &warnings);
     if (!broken.empty()) {
-        for (const std::string& message : broken)
-            context.Error(message);
+        for (const BrokenJob& b : broken)
+            context.Error(FormatMacColons((*pJobs)[b.nJob].mac) + ": " + b.message);
         context.Error("nothing was sent");
         return EXIT_USAGE;
     }
@@ -141,33 +153,29 @@ int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, 
     if (end == BATCH_STOPPED)
         return context.StopCode();
     int status = JobsExitCode(*pJobs);
-    // Every camera done, but the report the user asked for is missing.
-    return !bReported && status == EXIT_DONE ? EXIT_PARTLY : status;
+    // The report the user asked for is missing: a script that reads it must
+    // not take the run for a success, whatever the cameras did.
+    return bReported ? status : EXIT_FAILED;
 }
 
-int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CBatchOutput& output, bool bTableLines)
+int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CBatchOutput& output, bool bTableLines,
+             GiveHint hint)
 {
     std::vector<std::string> warnings;
-    std::vector<std::string> broken = CheckJobs(*pJobs, &warnings);
-    for (SetJob& job : *pJobs) {
-        if (!job.bFound)
-            continue;
-        const std::string prefix = FormatMacColons(job.mac) + ": ";
-        for (const std::string& message : broken) {
-            if (message.compare(0, prefix.size(), prefix) == 0) {
-                job.outcome = SET_REFUSED;
-                job.detail = message.substr(prefix.size());
-            }
-        }
+    std::vector<BrokenJob> broken = CheckJobs(pJobs, hint, &warnings);
+    for (const BrokenJob& b : broken) {
+        SetJob& job = (*pJobs)[b.nJob];
+        job.outcome = SET_REFUSED;
+        job.detail = InCliWords(b.message, context.words);
     }
     for (const std::string& warning : warnings)
         context.Warning(warning);
     output.Finish(context, *pJobs, bTableLines);
     if (!broken.empty())
         return EXIT_USAGE;
-    size_t nFound = static_cast<size_t>(
-        std::count_if(pJobs->begin(), pJobs->end(), [](const SetJob& j) { return j.bFound; }));
-    return nFound == 0 ? EXIT_FAILED : nFound == pJobs->size() ? EXIT_DONE : EXIT_PARTLY;
+    bool bAll = std::all_of(pJobs->begin(), pJobs->end(),
+                            [](const SetJob& j) { return j.bFound && j.outcome != SET_REFUSED; });
+    return bAll ? EXIT_DONE : EXIT_FAILED;
 }
 
 std::string TakeNameServers(const std::string& text, NetworkChange* pChange)

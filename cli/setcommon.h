@@ -57,14 +57,19 @@ bool FindJobCameras(CommandContext& context, int nWaitMs, bool bFull, std::vecto
 // Checks the requests, sends them, verifies them and prints a record per
 // camera; writes the report; the exit code by the one rule (or 130/143 when
 // stopped).
+// A camera whose own values cannot go back is refused (its line says what
+// to give, in hint's words) and the others go on.
 int SendJobs(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, bool bVerify, double timeoutS,
-             const CBatchOutput& output);
+             const CBatchOutput& output, kestrova::cli::GiveHint hint);
 
 // A plan that sends nothing: the requests checked, each camera's record (a
 // request that breaks a rule is "refused" with the rule; in a table only
-// with bTableLines), the report; done when every camera was found and may be
-// sent, bad input when a request is refused, failed when none was found.
-int ShowPlan(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, const CBatchOutput& output, bool bTableLines);
+// with bTableLines), the report. Nothing is done either way, so never 3:
+// done when every camera was found and may be sent, bad input when a value
+// given breaks a rule, failed otherwise (a camera not found, or refused for
+// its own values).
+int ShowPlan(CommandContext& context, std::vector<kestrova::cli::SetJob>* pJobs, const CBatchOutput& output,
+             bool bTableLines, kestrova::cli::GiveHint hint);
 
 // --dns A[,B[,C]]: the camera's name servers become exactly these, the
 // slots not given none (0.0.0.0). The rule's message, empty when taken.

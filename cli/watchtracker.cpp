@@ -133,6 +133,8 @@ std::string WatchEventJson(const WatchEvent& event, const std::string& time)
     for (int f = 0; f < CAMERA_FIELD_COUNT; ++f) {
         if (f == 7)
             camera[CAMERA_FIELDS[f]] = event.camera.port1;
+        else if (f == 4)
+            camera[CAMERA_FIELDS[f]] = event.camera.wifiCapability != 0;  // as list gives it
         else
             camera[CAMERA_FIELDS[f]] = CameraFieldText(event.camera, f);
     }

@@ -46,6 +46,39 @@ void PutPort(unsigned char* pDest, int32_t port)
     pDest[1] = static_cast<unsigned char>((port >> 8) & 0xFF);
 }
 
+// The fields a reply of nLength bytes (p: its copy, zero beyond the end)
+// did not carry whole.
+uint32_t ReplyLacksOf(int nLength, const unsigned char* p)
+{
+    static const struct { int nEnd; uint32_t bit; } FIXED[] = {
+        {IP_OFFSET + 4, REPLY_LACKS_IP},       {IP_OFFSET + 8, REPLY_LACKS_MASK},
+        {IP_OFFSET + 12, REPLY_LACKS_GATEWAY}, {IP_OFFSET + 16, REPLY_LACKS_DNS1},
+        {IP_OFFSET + 20, REPLY_LACKS_DNS2},    {IP_OFFSET + 24, REPLY_LACKS_DNS3},
+        {PORT1_OFFSET + 2, REPLY_LACKS_PORT1}, {PORT2_OFFSET + 2, REPLY_LACKS_PORT2},
+        {WIFI_OFFSET + 1, REPLY_LACKS_WIFI},
+    };
+    uint32_t lacks = 0;
+    for (const auto& field : FIXED)
+        lacks |= nLength < field.nEnd ? field.bit : 0;
+    // A text is whole once its terminator came, wherever the reply ends.
+    auto text = [&](int nOffset, int nWidth, uint32_t lacking, uint32_t cut) {
+        int nReceived = nLength - nOffset;
+        if (nReceived < 0)
+            nReceived = 0;
+        if (nReceived > nWidth)
+            nReceived = nWidth;
+        bool bEnded = std::memchr(p + nOffset, 0, static_cast<size_t>(nReceived)) != nullptr;
+        if (!bEnded && nReceived < nWidth)
+            lacks |= lacking;
+        else if (!bEnded && nWidth == TEXT_FIELD_SIZE)
+            lacks |= cut;
+    };
+    text(NAME_OFFSET, TEXT_FIELD_SIZE, REPLY_LACKS_NAME, REPLY_NAME_CUT);
+    text(USER_OFFSET, TEXT_FIELD_SIZE, REPLY_LACKS_USER, REPLY_USER_CUT);
+    text(PASSWORD_OFFSET, PASSWORD_WIRE_SIZE, REPLY_LACKS_PASSWORD, 0);
+    return lacks;
+}
+
 }  // namespace
 
 const char* AccessPointEncryptName(unsigned char encrypt)
@@ -126,6 +159,7 @@ void ParseDiscoveryReply(int nLength, const unsigned char* pFrame, CameraRecord*
     pRecord->interfaceType = 0;
     pRecord->addressMode = 0;
     pRecord->adapter = -1;
+    pRecord->replyLacks = ReplyLacksOf(nLength, p);
 }
 
 int AccessPointEntryCount(int nLength, const unsigned char* pFrame)

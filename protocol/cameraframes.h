@@ -28,7 +28,8 @@ inline unsigned char FrameOpcode(int nLength, const unsigned char* pFrame)
 }
 
 // Parses a discovery reply of nLength received bytes. At most 155 bytes are
-// read; fields beyond a short frame's end come out as zero.
+// read; fields beyond a short frame's end come out as zero, and replyLacks
+// says which they are (and which texts came 33 bytes long, cut to 32).
 void ParseDiscoveryReply(int nLength, const unsigned char* pFrame, CameraRecord* pRecord);
 
 // Number of access-point entries to take from a list reply: the count in byte

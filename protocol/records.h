@@ -101,6 +101,32 @@ struct CameraRecord {
     // not known. A camera is reached on the adapter it answered on; no frame
     // carries this.
     int32_t adapter;
+    // What the discovery reply this record was read from did not carry
+    // whole (REPLY_LACKS_* bits); 0 for a full reply and for a record not
+    // read from one. Such a field holds zeros or a cut text, not the
+    // camera's value, so sending it back would overwrite the camera's own.
+    uint32_t replyLacks;
+};
+
+// Bits of CameraRecord::replyLacks. A field is lacking when the reply ended
+// before it did (a text only when no terminator came before the cut); a
+// text is cut when all 33 bytes of its field came without a terminator, so
+// the record holds only its first 32.
+enum ReplyLacks : uint32_t {
+    REPLY_LACKS_IP = 1u << 0,
+    REPLY_LACKS_MASK = 1u << 1,
+    REPLY_LACKS_GATEWAY = 1u << 2,
+    REPLY_LACKS_DNS1 = 1u << 3,
+    REPLY_LACKS_DNS2 = 1u << 4,
+    REPLY_LACKS_DNS3 = 1u << 5,
+    REPLY_LACKS_PORT1 = 1u << 6,
+    REPLY_LACKS_PORT2 = 1u << 7,
+    REPLY_LACKS_WIFI = 1u << 8,
+    REPLY_LACKS_NAME = 1u << 9,
+    REPLY_LACKS_USER = 1u << 10,
+    REPLY_LACKS_PASSWORD = 1u << 11,
+    REPLY_NAME_CUT = 1u << 12,
+    REPLY_USER_CUT = 1u << 13,
 };
 
 // One access point reported by a camera: byte for byte one entry of the

@@ -89,11 +89,11 @@ expect_rc 0 "list json"
 expect_err "^12 cameras$" "list json"
 cli list --wait 1500 --format csv --sort mac
 expect_rc 0 "list csv"
-head -n 1 "$work/out" | grep -qx "mac,ip,mask,gateway,wifi,status,name,port,conflict" || seg_fail "list csv: header"
+head -n 1 "$work/out" | grep -qx "mac,ip,mask,gateway,wifi,status,mode,name,port,conflict" || seg_fail "list csv: header"
 [ "$(wc -l <"$work/out")" = 13 ] || seg_fail "list csv: expected 13 lines"
 
 # set: verified, and the camera holds the new values.
-cli set "$m1" --ip 10.77.0.5 --mask 255.255.0.0 --name "Wire one" --port 8181 --timeout 20
+cli set "$m1" --static --ip 10.77.0.5 --mask 255.255.0.0 --name "Wire one" --port 8181 --timeout 20
 expect_rc 0 "set"
 expect_out "$(upper "$m1")  10.77.0.5  verified" set
 camera_line "$m1" | grep -q "ip=10.77.0.5 mask=255.255.0.0 " || seg_fail "set: dump lacks the new address"
@@ -101,10 +101,10 @@ camera_line "$m1" | grep -q "name=Wire%20one " || seg_fail "set: dump lacks the 
 camera_line "$m1" | grep -q "port1=8181 " || seg_fail "set: dump lacks the new port"
 
 # not applied: a camera that acknowledges and keeps its values, one that takes only the addresses.
-cli set "$m2" --ip 10.77.0.6 --timeout 2
+cli set "$m2" --static --ip 10.77.0.6 --timeout 2
 expect_rc 1 "set ignored"
 expect_out "$(upper "$m2")  10.77.0.6  not applied: ip" "set ignored"
-cli set "$m3" --ip 10.77.0.7 --name "Not taken" --timeout 2
+cli set "$m3" --static --ip 10.77.0.7 --name "Not taken" --timeout 2
 expect_rc 1 "set partial"
 expect_out "not applied: name" "set partial"
 
@@ -235,7 +235,7 @@ expect_out "$(upper "$m5")  .*  no answer" "set no answer"
 if [ "$mode" = native ]; then
     for sig in INT TERM; do
         start_sim --restart-ms 600000
-        printf 'mac,ip,name\n%s,10.77.3.4,Stop one\n%s,10.77.3.5,Stop two\n' "$m1" "$m2" >"$work/stop.csv"
+        printf 'mac,ip,mode,name\n%s,10.77.3.4,static,Stop one\n%s,10.77.3.5,static,Stop two\n' "$m1" "$m2" >"$work/stop.csv"
         rm -f "$work/stop-report.csv"
         run_cli seg_host_bg apply "$work/stop.csv" --report "$work/stop-report.csv" --timeout 600 --wait 1500 \
             >"$work/stop.out" 2>"$work/stop.err"

@@ -35,6 +35,12 @@ public:
                 auto it = m_segment.m_repliesLeft.find(MacKey(reply.data() + 6));
                 if (it != m_segment.m_repliesLeft.end() && it->second-- <= 0)
                     continue;  // restarting: silent
+                if (m_segment.editReply) {
+                    Frame edited = reply;
+                    m_segment.editReply(&edited);
+                    m_segment.m_waiting.push_back(edited);
+                    continue;
+                }
             }
             m_segment.m_waiting.push_back(reply);
         }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -50,6 +51,10 @@ public:
     // answer this many discoveries more and then fall silent (a restart
     // that outlasts the wait).
     std::map<uint64_t, int> silentAfterSet;
+    // Called with each discovery reply before the program receives it: a
+    // test cuts or changes replies on their way (a cut frame, a station
+    // that fills every byte of a text).
+    std::function<void(std::vector<unsigned char>*)> editReply;
     // False: a link that cannot carry address resolution frames.
     bool bArpCarried = true;
     // Address resolution frames the program sent.

@@ -150,7 +150,7 @@ TEST(Apply, DryRunFindsTheCamerasAndSendsNoSet)
 {
     SimSegment cameras = TestSegment(2);
     std::string a = FormatMacColons(cameras.cameras[1].record.mac);
-    std::string plan = TempFile("dry.csv", a + ",10.7.0.3,,,,,\n");
+    std::string plan = TempFile("dry.csv", a + ",10.7.0.3,,,static,,\n");
     CFakeSegment segment(cameras, SimBehaviour());
     FakeRun run(segment);
     EXPECT_EQ(run.Run({"apply", plan, "--dry-run", "--wait", "200"}), 0) << run.err.str();

@@ -268,16 +268,16 @@ TEST(Conflicts, SetToAHeldAddressIsRefusedAndSendsNothingUnlessForced)
     CFakeSegment segment(cameras, SimBehaviour());
     segment.AddArpHost("10.9.0.50", LAPTOP);
     FakeRun run(segment);
-    EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.50", "--wait", "200"}), 2);
+    EXPECT_EQ(run.Run({"set", mac, "--static", "--ip", "10.9.0.50", "--wait", "200"}), 2);
     EXPECT_TRUE(Has(run.err.str(), "--ip: 10.9.0.50 is held by " + FormatMacColons(LAPTOP) + " (it answers ARP)"))
         << run.err.str();
     EXPECT_TRUE(Has(run.err.str(), "nothing was sent")) << run.err.str();
     EXPECT_EQ(SetsSent(segment), 0);
 
-    EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.51", "--wait", "200", "--timeout", "20"}), 0) << run.err.str();
+    EXPECT_EQ(run.Run({"set", mac, "--static", "--ip", "10.9.0.51", "--wait", "200", "--timeout", "20"}), 0) << run.err.str();
     EXPECT_EQ(SetsSent(segment), 1);
 
-    EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.50", "--wait", "200", "--timeout", "20", "--force"}), 0)
+    EXPECT_EQ(run.Run({"set", mac, "--static", "--ip", "10.9.0.50", "--wait", "200", "--timeout", "20", "--force"}), 0)
         << run.err.str();
     EXPECT_TRUE(Has(run.err.str(), "sent anyway (--force)")) << run.err.str();
     EXPECT_EQ(SetsSent(segment), 2);
@@ -290,7 +290,7 @@ TEST(Conflicts, SetWithNoProbeSendsNoArp)
     CFakeSegment segment(cameras, SimBehaviour());
     segment.AddArpHost("10.9.0.50", LAPTOP);
     FakeRun run(segment);
-    EXPECT_EQ(run.Run({"set", mac, "--ip", "10.9.0.50", "--wait", "200", "--timeout", "20", "--no-probe"}), 0)
+    EXPECT_EQ(run.Run({"set", mac, "--static", "--ip", "10.9.0.50", "--wait", "200", "--timeout", "20", "--no-probe"}), 0)
         << run.err.str();
     EXPECT_EQ(segment.SentArp(), 0);
     EXPECT_EQ(SetsSent(segment), 1);

@@ -19,7 +19,7 @@ TEST(List, JsonHoldsEveryCameraWithExactlyTheFieldsAndTheCountGoesToStandardErro
     ASSERT_EQ(run.Run({"list", "--wait", "200", "--format", "json"}), 0) << run.err.str();
     nlohmann::json array = nlohmann::json::parse(run.out.str());
     ASSERT_EQ(array.size(), 12u);
-    const std::vector<std::string> keys = {"conflict", "gateway", "ip", "mac", "mask", "name", "port", "status", "wifi"};
+    const std::vector<std::string> keys = {"conflict", "gateway", "ip", "mac", "mask", "mode", "name", "port", "status", "wifi"};
     for (size_t i = 0; i < array.size(); ++i) {
         std::vector<std::string> got;
         for (auto it = array[i].begin(); it != array[i].end(); ++it)
@@ -30,6 +30,9 @@ TEST(List, JsonHoldsEveryCameraWithExactlyTheFieldsAndTheCountGoesToStandardErro
         EXPECT_EQ(array[i]["mac"], FormatMacColons(camera.mac));
         EXPECT_EQ(array[i]["ip"], FormatIPv4(camera.ip));
         EXPECT_EQ(array[i]["status"], CameraCellText(camera, 5));
+        // The addressing in the words a plan's mode column reads.
+        const char* const MODES[] = {"", "manual", "dhcp", "manual", "dhcp", "pppoe", "pppoe"};
+        EXPECT_EQ(array[i]["mode"], MODES[camera.currentStatus]);
         EXPECT_EQ(array[i]["wifi"], camera.wifiCapability != 0);
         EXPECT_TRUE(array[i]["wifi"].is_boolean());
         EXPECT_TRUE(array[i]["port"].is_number_integer());
@@ -49,7 +52,7 @@ TEST(List, CsvHasAHeaderAndACameraAtTwoAddressesTwice)
     std::istringstream lines(run.out.str());
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "mac,ip,mask,gateway,wifi,status,name,port,conflict");
+    EXPECT_EQ(line, "mac,ip,mask,gateway,wifi,status,mode,name,port,conflict");
     std::vector<std::string> macs;
     while (std::getline(lines, line)) {
         macs.push_back(line.substr(0, 17));

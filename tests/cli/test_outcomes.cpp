@@ -135,7 +135,7 @@ TEST_P(SilentCameras, AreNoAnswerWithWhenLastHeardAndWhatTheySaid)
     if (c.nRepliesThenSilent >= 0)
         segment.silentAfterSet[MacKey(camera.mac)] = c.nRepliesThenSilent;
     FakeRun run(segment);
-    EXPECT_EQ(run.Run({"set", FormatMacColons(camera.mac), "--ip", "172.20.1.9", "--timeout", "1.5", "--wait", "200"}),
+    EXPECT_EQ(run.Run({"set", FormatMacColons(camera.mac), "--static", "--ip", "172.20.1.9", "--timeout", "1.5", "--wait", "200"}),
               1);
     const std::string line = run.out.str();
     const std::string expected = FormatMacColons(camera.mac) + "  172.20.1.9  " + c.pszOutcome;
@@ -224,7 +224,7 @@ TEST(Report, IsCheckedBeforeAnythingIsSentAndIsNeverThePlan)
         std::vector<std::string> args;
         const char* pszMessage;
     } cases[] = {
-        {{"apply", plan, "--report", ::testing::TempDir() + "no-such-dir/r.csv"}, "cannot be written; nothing was sent"},
+        {{"apply", plan, "--report", ::testing::TempDir() + "no-such-dir/r.csv"}, "cannot be written (No such file or directory); nothing was sent"},
         {{"apply", plan, "--report", plan}, "is the plan itself"},
         {{"apply", plan, "--report", ::testing::TempDir() + "./report-plan.csv"}, "is the plan itself"},
         {{"set", a, "--name", "x", "--report", ::testing::TempDir() + "no-such-dir/r.csv"}, "cannot be written"},
@@ -249,7 +249,7 @@ TEST(Report, ADryRunWritesWhatItsCheckFound)
     std::string b = FormatMacColons(cameras.cameras[1].record.mac);
     // b's plan line makes its own gateway its address.
     std::string gateway = FormatIPv4(cameras.cameras[1].record.gateway);
-    std::string plan = TempFile("dry-report.csv", "mac,ip,name\n" + a + ",,Dry\n" + b + "," + gateway + ",\n" +
+    std::string plan = TempFile("dry-report.csv", "mac,ip,name,mode\n" + a + ",,Dry,\n" + b + "," + gateway + ",,static\n" +
                                                       "02:00:00:00:00:77,,x\n");
     std::string report = ::testing::TempDir() + "dry-report-out.csv";
     CFakeSegment segment(cameras, SimBehaviour());
@@ -259,7 +259,7 @@ TEST(Report, ADryRunWritesWhatItsCheckFound)
     ASSERT_EQ(rows.size(), 4u) << ReadAll(report);
     EXPECT_NE(rows[1].find(",planned,"), std::string::npos) << rows[1];
     EXPECT_NE(rows[2].find(",refused,"), std::string::npos) << rows[2];
-    EXPECT_NE(rows[2].find("the camera's own address"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[2].find("column ip: " + gateway + " is the camera's gateway"), std::string::npos) << rows[2];
     EXPECT_NE(rows[3].find(",not found,"), std::string::npos) << rows[3];
     EXPECT_EQ(SetsSent(segment), 0);
 }
@@ -311,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{{"--ip", "10.20.30.0"}, "network address of 10.20.30.0/24", false},
                       RefusedCase{{"--ip", "10.20.30.255"}, "broadcast address of 10.20.30.0/24", false},
                       RefusedCase{{"--mask", "255.255.255.192", "--ip", "10.20.30.63"}, "broadcast address of", true},
-                      RefusedCase{{"--ip", "10.20.30.1"}, ": --gateway: 10.20.30.1 is the camera's own address", false},
+                      // The option given is named, not the camera's gateway it collides with.
+                      RefusedCase{{"--ip", "10.20.30.1"}, ": --ip: 10.20.30.1 is the camera's gateway", false},
                       RefusedCase{{"--gateway", "224.1.1.1"}, "kestrova-cli: --gateway: 224.1.1.1 is a multicast", true},
                       RefusedCase{{"--dns", "127.0.0.53"}, "kestrova-cli: --dns: 127.0.0.53 is a loopback", true},
                       RefusedCase{{"--dns", "1.1.1.1,2.2.2.2,3.3.3.3,4.4.4.4"}, "one to three", true},

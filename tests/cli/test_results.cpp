@@ -126,7 +126,7 @@ TEST_P(MacCaseTest, EveryPrintedMacIsUpperCase)
     const std::string mac1 = Lower(MacText(cameras.cameras[1].record.mac));
     const std::string report = ::testing::TempDir() + "mac-case-report.csv";
     std::remove(report.c_str());
-    const std::string plan = TempFile("mac-case-plan.csv", "mac,ip,name\n" + mac0 + ",10.9.0.44,One\n" + mac1 + ",,Two\n");
+    const std::string plan = TempFile("mac-case-plan.csv", "mac,ip,name,mode\n" + mac0 + ",10.9.0.44,One,static\n" + mac1 + ",,Two,\n");
     const std::string twice =
         TempFile("mac-case-twice.csv", "mac,name\n" + mac0 + ",One\n" + mac1 + ",Two\n" + mac0 + ",Again\n");
     std::vector<std::string> args;

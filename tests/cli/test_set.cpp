@@ -100,8 +100,9 @@ TEST_P(SameFrameAsTheWindow, ForTheSameValues)
 INSTANTIATE_TEST_SUITE_P(
     Set, SameFrameAsTheWindow,
     ::testing::Values(
-        SameFrameCase{"address", 0, {"--ip", "192.168.5.20", "--mask", "255.255.255.0", "--gateway", "192.168.5.1"},
+        SameFrameCase{"address", 0, {"--static", "--ip", "192.168.5.20", "--mask", "255.255.255.0", "--gateway", "192.168.5.1"},
                       [](NetworkChange* f) {
+                          f->addressMode = ADDRESS_MANUAL;
                           const unsigned char ip[4] = {192, 168, 5, 20}, mask[4] = {255, 255, 255, 0},
                                               gw[4] = {192, 168, 5, 1};
                           std::memcpy(f->ip, ip, 4);
@@ -156,7 +157,7 @@ TEST_P(VerificationOutcomes, FollowWhatTheCameraReportsAfterwards)
         behaviour.quirks.partialSets.insert(MacKey(camera.mac));
     CFakeSegment segment(cameras, behaviour);
     FakeRun run(segment);
-    int status = run.Run({"set", FormatMacColons(camera.mac), "--ip", "172.20.1.9", "--name", "Checked",
+    int status = run.Run({"set", FormatMacColons(camera.mac), "--static", "--ip", "172.20.1.9", "--name", "Checked",
                           "--timeout", c.pszTimeout, "--wait", "200"});
     EXPECT_EQ(status, c.nExit) << c.pszName << ": " << run.err.str();
     std::string expected = FormatMacColons(camera.mac) + "  172.20.1.9  " + c.pszOutcome;

@@ -97,13 +97,22 @@ TEST(Replies, LengthOfTheReplyDecidesWhatIsRead)
         const char* user;
         size_t passwordLength;
         int port1;
+        uint32_t lacks;  // what the record says it did not get whole
     };
+    const uint32_t ACCOUNT = REPLY_LACKS_USER | REPLY_LACKS_PASSWORD;
+    const uint32_t TEXTS = REPLY_LACKS_NAME | ACCOUNT;
     const Case cases[] = {
-        {155, "Gate cam", "alice", 32, 80},
-        {200, "Gate cam", "alice", 32, 80},  // bytes 155-199 are ignored
-        {60, "Gat", "", 0, 80},              // three characters of the name
-        {43, "", "", 0, 0x50},               // port low byte only
-        {18, "", "", 0, 0},
+        {155, "Gate cam", "alice", 32, 80, 0},
+        {200, "Gate cam", "alice", 32, 80, 0},  // bytes 155-199 are ignored
+        {154, "Gate cam", "alice", 31, 80, REPLY_LACKS_PASSWORD},
+        {96, "Gate cam", "alice", 0, 80, REPLY_LACKS_PASSWORD},  // the user's terminator came
+        {94, "Gate cam", "alic", 0, 80, ACCOUNT},
+        {60, "Gat", "", 0, 80, TEXTS},           // three characters of the name
+        {47, "", "", 0, 80, TEXTS},
+        {43, "", "", 0, 0x50, TEXTS | REPLY_LACKS_PORT1 | REPLY_LACKS_PORT2 | REPLY_LACKS_WIFI},  // port low byte only
+        {30, "", "", 0, 0, TEXTS | REPLY_LACKS_DNS1 | REPLY_LACKS_DNS2 | REPLY_LACKS_DNS3 | REPLY_LACKS_PORT1 |
+                               REPLY_LACKS_PORT2 | REPLY_LACKS_WIFI},
+        {18, "", "", 0, 0, 0x0FFFu},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> f = DiscoveryReply(0x12, c.length);
@@ -113,6 +122,7 @@ TEST(Replies, LengthOfTheReplyDecidesWhatIsRead)
         EXPECT_STREQ(r.userName, c.user) << c.length;
         EXPECT_EQ(std::strlen(r.password), c.passwordLength) << c.length;
         EXPECT_EQ(r.port1, c.port1) << c.length;
+        EXPECT_EQ(r.replyLacks, c.lacks) << c.length;
         EXPECT_EQ(r.currentStatus, 1) << c.length;
         if (c.length >= 47) {
             EXPECT_EQ(r.wifiCapability, 1) << c.length;
@@ -129,6 +139,11 @@ TEST(Replies, FullCameraNameIsTerminatedInTheRecord)
     ParseDiscoveryReply(155, f.data(), &r);
     EXPECT_EQ(std::strlen(r.cameraName), 32u);
     EXPECT_EQ(std::strlen(r.userName), 32u);
+    // The record says so: it does not hold the camera's whole name and user.
+    EXPECT_EQ(r.replyLacks, uint32_t(REPLY_NAME_CUT | REPLY_USER_CUT));
+    f[89] = 0;  // 32 bytes and a terminator: whole
+    ParseDiscoveryReply(155, f.data(), &r);
+    EXPECT_EQ(r.replyLacks, uint32_t(REPLY_USER_CUT));
 }
 
 TEST(Replies, PortsAreUnsignedLittleEndian)
