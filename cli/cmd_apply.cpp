@@ -68,44 +68,76 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
 {
     CommandContext context(env);
     context.words = Words::PLAN;
+    std::vector<int> jobLines;  // each job's line of the plan
     bool bStdin = options.plan == "-";
+    // The report is checked first: whatever the plan's outcome from here
+    // on, it is written, so that a report from an earlier run never stands
+    // for this one.
+    CBatchOutput output;
+    if (!output.Check(context, options.format, options.report, bStdin ? std::string() : options.plan))
+        return EXIT_USAGE;
+    std::vector<SetJob> jobs;
+    // A plan refused as a whole: its lines named are "refused" with the
+    // reason, the others "not sent", in the report and with --format.
+    auto reportRefused = [&](const std::vector<PlanError>& errors) {
+        for (SetJob& job : jobs) {
+            job.outcome = kestrova::cli::SET_NOT_SENT;
+            job.detail = "the plan was refused";
+        }
+        for (const PlanError& error : errors) {
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                if (jobs[i].outcome == kestrova::cli::SET_REFUSED || jobLines[i] != error.nLine)
+                    continue;
+                jobs[i].outcome = kestrova::cli::SET_REFUSED;
+                jobs[i].detail = InCliWords(FormatPlanError(std::string(), error).substr(2), Words::PLAN);
+            }
+        }
+        output.Finish(context, jobs, false);
+    };
     std::string planName;
     std::vector<PlanLine> lines;
-    if (!LoadPlanFile(context, options.plan, &lines, &planName))
+    if (!LoadPlanFile(context, options.plan, &lines, &planName)) {
+        reportRefused(std::vector<PlanError>());
         return EXIT_USAGE;
+    }
+    for (const PlanLine& line : lines) {
+        SetJob job;
+        std::memcpy(job.mac, line.mac, 6);
+        job.change = line.change;
+        jobs.push_back(job);
+        jobLines.push_back(line.nLine);
+    }
     std::vector<PlannedAddress> planned;
     for (const PlanLine& line : lines) {
         if (line.change.hasIp)
             planned.push_back({line.nLine, CameraMacKey(line.mac), AddressValue(line.change.ip)});
     }
     auto refuse = [&](const std::vector<AddressConflict>& conflicts) {
-        for (const AddressConflict& conflict : conflicts)
-            context.Error(FormatPlanError(planName, PlanError{conflict.nLine, 0, std::string(), conflict.reason}));
+        std::vector<PlanError> named;
+        for (const AddressConflict& conflict : conflicts) {
+            named.push_back(PlanError{conflict.nLine, 0, std::string(), conflict.reason});
+            context.Error(FormatPlanError(planName, named.back()));
+        }
         context.Error("the plan has " + std::to_string(conflicts.size()) + " address conflict(s); nothing was sent");
+        reportRefused(named);
         return EXIT_USAGE;
     };
     std::vector<AddressConflict> conflicts = CheckPlanDuplicates(planned, std::vector<uint32_t>());
     if (!conflicts.empty())
         return refuse(conflicts);
-    CBatchOutput output;
-    if (!output.Check(context, options.format, options.report, bStdin ? std::string() : options.plan))
-        return EXIT_USAGE;
-    std::vector<SetJob> jobs;
     NetworkChange password;
     bool bAnyPppoe = std::any_of(lines.begin(), lines.end(),
                                  [](const PlanLine& l) { return l.change.addressMode == ADDRESS_PPPOE; });
     if ((bAnyPppoe || !options.pppoePasswordFile.empty()) &&
-        !TakePassword(context, options.pppoePasswordFile, bAnyPppoe, &password))
+        !TakePassword(context, options.pppoePasswordFile, bAnyPppoe, &password)) {
+        reportRefused({});
         return EXIT_USAGE;
-    for (const PlanLine& line : lines) {
-        SetJob job;
-        std::memcpy(job.mac, line.mac, 6);
-        job.change = line.change;
-        if (line.change.addressMode == ADDRESS_PPPOE && password.hasPassword) {
+    }
+    for (SetJob& job : jobs) {
+        if (job.change.addressMode == ADDRESS_PPPOE && password.hasPassword) {
             job.change.hasPassword = true;
             job.change.password = password.password;
         }
-        jobs.push_back(job);
     }
     int status = context.Open(options.adapter, true);
     if (status != EXIT_DONE)
@@ -127,6 +159,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     if (!listedErrors.empty()) {
         for (const std::string& line : PlanErrorLines(planName, listedErrors))
             context.Error(line);
+        reportRefused(listedErrors);
         return EXIT_USAGE;
     }
     // A camera whose reply did not carry its password gets the one given, so

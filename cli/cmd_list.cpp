@@ -91,7 +91,16 @@ int RunList(CliEnvironment& env, const ListOptions& options)
         context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
     if (nConflicts > 0 && env.nVerbosity >= 0)
         context.err << nConflicts << (nConflicts == 1 ? " camera" : " cameras") << " in an address conflict\n";
-    return cameras.empty() ? EXIT_FAILED : EXIT_DONE;
+    if (cameras.empty())
+        return EXIT_FAILED;
+    // --expect is a check a script relies on: fewer rows than it names is a
+    // failure, said with the count (what was heard is printed all the same).
+    if (options.nExpected > 0 && cameras.size() < static_cast<size_t>(options.nExpected)) {
+        context.Error("only " + std::to_string(cameras.size()) + " of the " + std::to_string(options.nExpected) +
+                      " rows expected (--expect) answered within the wait");
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
 }
 
 }  // namespace
