@@ -8,6 +8,7 @@
 #include "setbatch.h"
 #include "arpprobe.h"
 #include "setcommon.h"
+#include "optionwords.h"
 
 #include <nlohmann/json.hpp>
 
@@ -111,14 +112,14 @@ bool CWatchKeep::PutBack(CommandContext& context, const std::vector<CameraRecord
     if (jobs.empty())
         return true;
     MatchJobs(heard, &jobs);
-    std::vector<std::string> refused = CheckJobs(jobs);
-    if (!refused.empty()) {
+    std::vector<BrokenJob> broken = CheckJobs(&jobs, GIVE_PLAN_CELLS);
+    if (!broken.empty()) {
         // The plan line breaks a rule for this camera as it is now: say so
         // and send none of this round's.
         for (const SetJob& job : jobs) {
             for (const Drift& drift : drifts) {
                 if (CameraMacKey(drift.pLine->mac) == CameraMacKey(job.mac))
-                    say(drift, "refused: " + refused.front());
+                    say(drift, "refused: " + InCliWords(broken.front().message, Words::PLAN));
             }
         }
         return true;
@@ -126,7 +127,11 @@ bool CWatchKeep::PutBack(CommandContext& context, const std::vector<CameraRecord
     if (m_bDryRun) {
         for (const SetJob& job : jobs) {
             for (const Drift& drift : drifts) {
-                if (CameraMacKey(drift.pLine->mac) == CameraMacKey(job.mac))
+                if (CameraMacKey(drift.pLine->mac) != CameraMacKey(job.mac))
+                    continue;
+                if (job.outcome == SET_REFUSED)  // its own values cannot go back as they are
+                    say(drift, "refused: " + job.detail);
+                else
                     say(drift, "not sent (dry run): would send line " + std::to_string(drift.pLine->nLine));
             }
         }
