@@ -115,6 +115,10 @@ TEST_F(CliLinkTest, NoAdapterSaysWhatToInstall)
 
 TEST_F(CliLinkTest, AnOpenThatFailsNamesTheSystemsReasonAndLeavesNothingOpen)
 {
+    // The link opens a handle to send on, then its receive loop opens one
+    // of its own: what was opened is closed again. (A receive loop that
+    // cannot make all its reads runs with those it made: the receive loop's
+    // own tests show it.)
     struct Case {
         const char* pszWhat;
         DWORD dwOpenError;
@@ -122,21 +126,21 @@ TEST_F(CliLinkTest, AnOpenThatFailsNamesTheSystemsReasonAndLeavesNothingOpen)
         int nEventsBeforeFailure;  // -1: events work
         const char* pszStart;
         const char* pszEnd;
+        int nCloses;
     } cases[] = {
-        {"adapter not ours to open", ERROR_ACCESS_DENIED, 0, -1, "", "(error 5)"},
-        {"adapter gone", ERROR_DEV_NOT_EXIST, 0, -1, "", "(error 55)"},
-        {"no packet filter taken", 0, 3, -1, "cannot receive: ", ")"},
-        {"no event for the link", 0, 0, 0, "", "(error 8)"},
-        {"no event for a read", 0, 0, 5, "", "(error 8)"},
+        {"adapter not ours to open", ERROR_ACCESS_DENIED, 0, -1, "", "(error 5)", 0},
+        {"adapter gone", ERROR_DEV_NOT_EXIST, 0, -1, "", "(error 55)", 0},
+        {"no packet filter taken", 0, 3, -1, "cannot receive: ", ")", 2},
+        {"no event for sending", 0, 0, 0, "", "(error 8)", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         g_fake.Reset();
         ClearEventFailures();
         g_fake.Config()->dwOpenError = c.dwOpenError;
+        // The receive loop's filters for an Ethernet medium, in its order.
         const ULONG refused[3] = {NDIS_PACKET_TYPE_PROMISCUOUS | NDIS_PACKET_TYPE_DIRECTED,
-                                  NDIS_PACKET_TYPE_ALL_LOCAL,
-                                  NDIS_PACKET_TYPE_DIRECTED | NDIS_PACKET_TYPE_BROADCAST};
+                                  NDIS_PACKET_TYPE_ALL_LOCAL, NDIS_PACKET_TYPE_DIRECTED};
         for (int i = 0; i < c.nRefusedFilters; ++i)
             g_fake.Config()->nRefusedFilters[i] = refused[i];
         g_fake.Config()->nRefusedFilterCount = c.nRefusedFilters;
@@ -148,7 +152,8 @@ TEST_F(CliLinkTest, AnOpenThatFailsNamesTheSystemsReasonAndLeavesNothingOpen)
         EXPECT_EQ(link, nullptr);
         EXPECT_EQ(error.compare(0, std::strlen(c.pszStart), c.pszStart), 0) << error;
         EXPECT_TRUE(EndsWith(error, c.pszEnd)) << error;
-        EXPECT_EQ(g_fake.Log()->nCloses, c.dwOpenError != 0 ? 0 : 1);
+        EXPECT_EQ(g_fake.Log()->nCloses, c.nCloses);
+        EXPECT_EQ(g_fake.Log()->nOpens, c.nCloses);
         EXPECT_EQ(g_fake.Pending(), 0);
     }
 }
@@ -225,7 +230,7 @@ TEST_F(CliLinkTest, AFailedReadFailsTheLinkAfterWhatCameBefore)
         const char* pszErrorEnd;
     } cases[] = {
         {"the device stopped", 0, STATUS_DEVICE_NOT_READY, "(error 21)"},
-        {"a read record with a failure", 0xC0000001, 0, "(error 13)"},
+        {"the device stopped, its read record failed too", 0xC00000A3, STATUS_DEVICE_NOT_READY, "(error 21)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -250,6 +255,23 @@ TEST_F(CliLinkTest, AFailedReadFailsTheLinkAfterWhatCameBefore)
     }
 }
 
+TEST_F(CliLinkTest, AReadRecordWithAFailureIsDroppedAndTheLinkGoesOn)
+{
+    // As in the window: the read is neither handed on nor posted again, and
+    // the other reads keep receiving.
+    std::unique_ptr<ILink> link = Open();
+    ASSERT_NE(link, nullptr);
+    FRAME first = MakeTestFrame(1, 155);
+    FRAME second = MakeTestFrame(2, 155);
+    g_fake.Deliver(first.data(), static_cast<DWORD>(first.size()), 0xC0000001, 0);
+    g_fake.Deliver(second.data(), static_cast<DWORD>(second.size()), 0, 0);
+    std::vector<FRAME> received;
+    EXPECT_TRUE(ReceiveFrames(*link, 1, &received));
+    EXPECT_EQ(received, std::vector<FRAME>{second});
+    EXPECT_EQ(link->LastError(), "");
+    ASSERT_TRUE(WaitUntil([]() { return g_fake.Pending() == 31; }, 20000)) << g_fake.Pending();
+}
+
 TEST_F(CliLinkTest, LinksAndListingsLeaveEachOtherAlone)
 {
     FAKE_CONFIG* pConfig = g_fake.Config();
@@ -264,9 +286,10 @@ TEST_F(CliLinkTest, LinksAndListingsLeaveEachOtherAlone)
         ASSERT_NE(second, nullptr);
         std::string error;
         EXPECT_EQ(ListAdapters(&error).size(), 2u);
-        EXPECT_EQ(g_fake.Log()->nOpens, 2);
+        // Each link: a handle to send on and its receive loop's.
+        EXPECT_EQ(g_fake.Log()->nOpens, 4);
     }
-    EXPECT_EQ(g_fake.Log()->nCloses, 1);
+    EXPECT_EQ(g_fake.Log()->nCloses, 2);
     ASSERT_TRUE(WaitUntil([]() { return g_fake.Pending() == 32; }, 20000));
     FRAME frame = MakeTestFrame(7, 155);
     g_fake.Deliver(frame.data(), static_cast<DWORD>(frame.size()), 0, 0);
