@@ -112,6 +112,10 @@ bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvN
         }
         if (!pSecret->empty() && pSecret->back() == '\r')
             pSecret->pop_back();
+        // Editors on Windows start a UTF-8 file with a byte-order mark; it
+        // marks the file, it is no part of the secret.
+        if (pSecret->compare(0, 3, "\xEF\xBB\xBF") == 0)
+            pSecret->erase(0, 3);
         return true;
     }
     bool bSet = false;

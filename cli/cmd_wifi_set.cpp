@@ -43,6 +43,30 @@ const EncryptionWord ENCRYPTIONS[] = {
     {"wpa-aes", WLAN_ENC_WPA_AES},
 };
 
+// The shared rule counts the key in bytes; the user typed characters (a
+// file saved as UTF-8 holds two bytes for an "é"). The count is said in
+// characters, and a key that is not all ASCII says so.
+std::string KeyInCharacters(const std::string& message, const char* pszKey)
+{
+    if (message.empty())
+        return message;
+    size_t nBytes = 0, nCharacters = 0;
+    bool bNotAscii = false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszKey); *p != 0; ++p, ++nBytes) {
+        nCharacters += (*p & 0xC0) != 0x80 ? 1 : 0;
+        bNotAscii = bNotAscii || *p >= 0x7F || *p < 0x20;
+    }
+    std::string text = message;
+    const std::string bytes = "(" + std::to_string(nBytes) + " ";
+    size_t n = text.find(bytes);
+    if (n != std::string::npos)
+        text.replace(n + 1, bytes.size() - 2, std::to_string(nCharacters));
+    size_t nEnd = text.rfind(").");
+    if (bNotAscii && nEnd != std::string::npos && text.find("not all of them") == std::string::npos)
+        text.insert(nEnd, nCharacters == 1 ? ", and it is not ASCII" : ", not all of them ASCII");
+    return text;
+}
+
 int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
 {
     CommandContext context(env);
@@ -87,7 +111,7 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
         std::fill(secret.begin(), secret.end(), '\0');
     }
     if (error.empty())
-        error = CheckWirelessKey(pEncryption->code, key);
+        error = KeyInCharacters(CheckWirelessKey(pEncryption->code, key), key);
     if (!error.empty()) {
         context.Error(error);
         return EXIT_USAGE;

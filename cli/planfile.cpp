@@ -215,6 +215,14 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
     // Spreadsheets on Windows start UTF-8 files with a byte-order mark.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         nStart = 3;
+    // "Unicode text" from a spreadsheet is UTF-16: every other byte zero.
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||
+        text.find('\0') < std::min(text.size(), size_t(200))) {
+        pErrors->push_back(PlanError{1, 0, std::string(),
+                                     "the plan is UTF-16 text (a spreadsheet's \"Unicode text\"), not CSV; save it "
+                                     "as \"CSV UTF-8\" or plain CSV"});
+        return false;
+    }
     for (int nNextLine = 1; nStart < text.size();) {
         size_t nEnd = RecordEnd(text, nStart);
         std::string line = text.substr(nStart, nEnd - nStart);
@@ -243,6 +251,16 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
             fail(nBadColumn, "a quoted cell is not closed");
             continue;
         }
+        // Spreadsheets in many languages save CSV with semicolons: the
+        // first line would be one cell holding them all.
+        if (bFirst && cells.size() == 1 && line.find(';') != std::string::npos) {
+            fail(0, "its cells are separated by \";\" (as spreadsheets save CSV in some languages); a plan's "
+                    "cells are separated by commas: save it as CSV with commas");
+            return false;
+        }
+        // A row a spreadsheet left with empty cells only (",,,,") names no camera.
+        if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return Trim(cell).empty(); }))
+            continue;
         // A cell the formula guard marked comes back as it was.
         for (std::string& cell : cells)
             cell = UnguardCsvCell(Trim(cell));

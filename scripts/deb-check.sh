@@ -41,6 +41,8 @@ arch=$(dpkg --print-architecture)
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version: $(dpkg-deb -f "$deb" Version)"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture: $(dpkg-deb -f "$deb" Architecture)"
 dpkg-deb -f "$deb" Depends | grep -q 'libpcap0\.8' || fail "libpcap not declared: $(dpkg-deb -f "$deb" Depends)"
+# The completion it installs works only where bash-completion is.
+dpkg-deb -f "$deb" Suggests | grep -qx 'bash-completion' || fail "bash-completion not suggested: $(dpkg-deb -f "$deb" Suggests)"
 dpkg-deb -I "$deb" postinst | grep -q 'setcap cap_net_raw+ep' || fail "no postinst that sets the capability"
 case "$(dpkg-deb -f "$deb" Maintainer)" in
     *@localhost*|*@localhost.*|"") fail "maintainer: $(dpkg-deb -f "$deb" Maintainer)" ;;

@@ -210,4 +210,49 @@ TEST(WatchTracker, LinesAndJsonNameTheEvent)
     EXPECT_NE(json.find("\"changes\":{\"name\":{\"from\":\"Old name\",\"to\":\"New\"}}"), std::string::npos) << json;
 }
 
+// watch's JSON gives wifi as list does: a boolean, not "YES".
+TEST(WatchTracker, JsonGivesWifiAsABoolean)
+{
+    WatchEvent event;
+    event.kind = WATCH_APPEARED;
+    event.camera = Camera(1);
+    event.camera.wifiCapability = 1;
+    EXPECT_NE(WatchEventJson(event, "T").find("\"wifi\":true"), std::string::npos) << WatchEventJson(event, "T");
+    event.camera.wifiCapability = 0;
+    EXPECT_NE(WatchEventJson(event, "T").find("\"wifi\":false"), std::string::npos) << WatchEventJson(event, "T");
+}
+
+// What spreadsheets save that is no comma-separated UTF-8 gets a message that
+// says what it is; a row of empty cells is no camera and is passed over.
+TEST(PlanFile, SemicolonsAndUtf16AreNamedAndEmptyRowsArePassedOver)
+{
+    struct Case {
+        const char* pszName;
+        std::string text;
+        const char* pszReason;  // null: read, one camera
+    };
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("m\0a\0c\0\n\0", 8);
+    const Case cases[] = {
+        {"semicolons", "mac;ip;name\n02:4b:00:00:00:01;10.0.0.5;A\n", "its cells are separated by \";\""},
+        {"UTF-16 with its mark", utf16, "the plan is UTF-16 text"},
+        {"UTF-16 without a mark", std::string("m\0a\0c\0", 6), "the plan is UTF-16 text"},
+        {"empty rows", "mac,ip,name\n,,\n02:4b:00:00:00:01,10.0.0.5,A\n , ,\n,,\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<PlanLine> lines;
+        std::vector<PlanError> errors;
+        bool bRead = ReadPlan(c.text, &lines, &errors);
+        if (c.pszReason == nullptr) {
+            EXPECT_TRUE(bRead) << c.pszName << ": " << (errors.empty() ? "" : FormatPlanError("p", errors[0]));
+            EXPECT_EQ(lines.size(), 1u) << c.pszName;
+            continue;
+        }
+        EXPECT_FALSE(bRead) << c.pszName;
+        ASSERT_EQ(errors.size(), 1u) << c.pszName;
+        EXPECT_NE(FormatPlanError("p.csv", errors[0]).find(std::string("p.csv, line 1: ") + c.pszReason),
+                  std::string::npos)
+            << c.pszName << ": " << FormatPlanError("p.csv", errors[0]);
+    }
+}
+
 }  // namespace

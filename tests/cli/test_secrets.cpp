@@ -128,4 +128,43 @@ INSTANTIATE_TEST_SUITE_P(Secrets, WirelessKeys,
                                            KeyCase{"wpa-tkip", "short12", false},
                                            KeyCase{"wpa-aes", "longenough", true}, KeyCase{"none", "", true}));
 
+// A secret file saved by a Windows editor starts with a byte-order mark: it
+// is no part of the secret. A key's length is told in the characters the
+// user typed, and a key that is not ASCII is said to be so.
+TEST(SecretFiles, AByteOrderMarkIsNoPartOfTheSecret)
+{
+    SimSegment cameras = TestSegment(6);
+    const CameraRecord camera = cameras.cameras[0].record;
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    std::string passwordFile = ::testing::TempDir() + "bom-pppoe.txt";
+    std::string keyFile = ::testing::TempDir() + "bom-key.txt";
+    std::ofstream(passwordFile, std::ios::binary) << "\xEF\xBB\xBF" << PASSWORD << "\r\n";
+    std::ofstream(keyFile, std::ios::binary) << "\xEF\xBB\xBF" << KEY << "\n";
+    const std::string mac = FormatMacColons(camera.mac);
+    ASSERT_EQ(run.Run({"set", mac, "--pppoe", "--pppoe-user", "dialer", "--pppoe-password-file", passwordFile,
+                       "--timeout", "20", "--wait", "200"}),
+              0)
+        << run.err.str();
+    EXPECT_STREQ(segment.Simulator().GetSegment().cameras[0].record.password, PASSWORD);
+    // With the mark in it, the key would be refused as not ASCII, or sent with it.
+    ASSERT_EQ(run.Run({"wifi-set", mac, "--ssid", "Yard", "--enc", "wpa-aes", "--key-file", keyFile, "--wait", "200"}),
+              0)
+        << run.err.str();
+    EXPECT_STREQ(segment.Simulator().GetSegment().cameras[0].wlanKey, KEY);
+}
+
+TEST(SecretFiles, AKeysLengthIsCountedInCharactersAndNonAsciiIsSaid)
+{
+    CFakeSegment segment(TestSegment(3), SimBehaviour());
+    FakeRun run(segment);
+    std::string mac = FormatMacColons(segment.Simulator().GetSegment().cameras[2].record.mac);
+    std::string keyFile = ::testing::TempDir() + "accented-key.txt";
+    std::ofstream(keyFile, std::ios::binary) << "caf\xC3\xA9s\n";  // "cafés": 5 characters, 6 bytes
+    EXPECT_EQ(run.Run({"wifi-set", mac, "--ssid", "Yard", "--enc", "wep5", "--key-file", keyFile, "--wait", "200"}), 2);
+    EXPECT_NE(run.err.str().find("exactly 5 ASCII characters (5 were given, not all of them ASCII)"), std::string::npos)
+        << run.err.str();
+    EXPECT_EQ(segment.SentWithOpcode(OP_SET_WLAN), 0);
+}
+
 }  // namespace
