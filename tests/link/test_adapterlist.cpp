@@ -315,7 +315,9 @@ TEST_F(AdapterList, AStopRightAfterTheStartEndsThatRun)
     EXPECT_EQ(list.m_nResult, 1) << "the run ended and acknowledged within the stop";
     EXPECT_EQ(list.Thread(), nullptr);
     EXPECT_EQ(CFrameSink::Count(), 0u);
-    EXPECT_EQ(CountTrace("HandleReadComplete: Entry...\n"), 0);
+    // The frame that waited was never handed on, and the run's reads were
+    // withdrawn.
+    EXPECT_EQ(g_fake.Pending(), 0);
     EXPECT_EQ(g_fake.Log()->nCloses, 1);
     CloseHandle(hGate);
 }

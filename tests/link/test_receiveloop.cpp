@@ -117,9 +117,11 @@ TEST_F(ReceiveLoop, FramesReachTheCallbackWholeAndInPostingOrder)
     ASSERT_TRUE(WaitUntil([] { return CFrameSink::Count() >= 100; }, 10000));
     EXPECT_EQ(CFrameSink::Frames(), sent);
     EXPECT_EQ(CountTrace("Read " + std::to_string(sent[5].size()) + ": "), 1);
-    EXPECT_EQ(CountTrace("HandleReadComplete: Entry...\n"), 100);
-    // Every read went back to the driver after its frame.
+    // Every read went back to the driver after its frame, and none was
+    // taken out of service.
     EXPECT_EQ(g_fake.Log()->nPosts, 132);
+    EXPECT_EQ(g_fake.Pending(), 32);
+    EXPECT_EQ(g_fake.Log()->nWithdrawals, 0);
 }
 
 TEST_F(ReceiveLoop, ABurstBeyondThePostedReadsIsDrainedWhole)
@@ -161,7 +163,11 @@ TEST_F(ReceiveLoop, AReadWithAnErrorIsTracedDroppedAndRetired)
     // Later polls do not see the failed read again, nor spin.
     long nWaits = CountExWaits();
     ASSERT_TRUE(WaitUntil([&] { return CountExWaits() >= nWaits + 3; }, 5000));
-    EXPECT_EQ(CountTrace("HandleReadComplete: Entry...\n"), 101);
+    // Seen a second time, its completion would have retired another read.
+    EXPECT_EQ(g_fake.Log()->nWithdrawals, 1) << "only the failed read is withdrawn";
+    EXPECT_EQ(g_fake.Pending(), 31);
+    EXPECT_EQ(g_fake.PostsOf(pFailed), 1);
+    EXPECT_EQ(CFrameSink::Count(), 100u);
     EXPECT_EQ(CountTrace("Read Error: 0x1234\n"), 1);
 }
 
@@ -180,7 +186,10 @@ TEST_F(ReceiveLoop, WhenEveryReadFailsTheLoopIdlesUntilStopped)
     nWaits = CountExWaits();
     ASSERT_TRUE(WaitUntil([&] { return CountExWaits() >= nWaits + 3; }, 5000));
     EXPECT_GE(GetTickCount64() - nStart, 150u);
-    EXPECT_EQ(CountTrace("HandleReadComplete: Entry...\n"), 32);
+    // Each failed read was taken out once, and none was posted again.
+    EXPECT_EQ(g_fake.Log()->nWithdrawals, 32);
+    EXPECT_EQ(g_fake.Pending(), 0);
+    EXPECT_EQ(g_fake.Log()->nPosts, 32);
     EXPECT_EQ(CFrameSink::Count(), 0u);
     EXPECT_FALSE(run.WaitEnded(0));
     run.Loop().Stop();
@@ -248,7 +257,9 @@ TEST_F(ReceiveLoop, AStopWhileOpeningStillEndsTheRun)
     SetEvent(hGate);
     ASSERT_TRUE(run.WaitEnded(5000)) << "the stop asked for during the open ends the run";
     EXPECT_EQ(run.Result(), 1);
-    EXPECT_EQ(CountTrace("HandleReadComplete: Entry...\n"), 0);
+    // Stopped before its loop: the reads it posted were withdrawn unpolled.
+    EXPECT_EQ(CFrameSink::Count(), 0u);
+    EXPECT_EQ(g_fake.Pending(), 0);
     EXPECT_EQ(g_fake.Log()->nCloses, 1);
     g_fake.Config()->hOpenGate = nullptr;
     g_fake.Config()->hOpenEntered = nullptr;
