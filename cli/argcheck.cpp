@@ -3,6 +3,7 @@
 #include "safetext.h"
 
 #include <cctype>
+#include <regex>
 
 namespace {
 
@@ -80,6 +81,23 @@ std::string SecretArgumentRefusal(const std::vector<std::string>& args)
     return std::string();
 }
 
+namespace {
+
+// CLI11's own phrasings, which name counts and types the user never wrote
+// ("At Most 1 required but received 2", "Value 0 not in range 1 to 10",
+// "1 required IP missing"), in the words of the rest of the program.
+std::string InPlainWords(const std::string& message)
+{
+    static const std::regex AT_MOST(R"(At Most \S+ required but received \S+)");
+    static const std::regex RANGE(R"(Value .* not in range (\S+) to (\S+))");
+    static const std::regex MISSING(R"(\d+ required (\S+) missing)");
+    std::string text = std::regex_replace(message, AT_MOST, "given more than once; give it once");
+    text = std::regex_replace(text, RANGE, "must be a number from $1 to $2");
+    return std::regex_replace(text, MISSING, "needs a value ($1)");
+}
+
+}  // namespace
+
 std::string ParseErrorText(const std::string& message, bool bUnexpected, const std::vector<std::string>& args,
                            const std::set<std::string>& words)
 {
@@ -103,7 +121,7 @@ std::string ParseErrorText(const std::string& message, bool bUnexpected, const s
                                          : "arguments " + positions + " are not taken by the command";
         return text + " (values are not repeated here, as one may be a secret)";
     }
-    std::string text = message;
+    std::string text = InPlainWords(message);
     for (const std::string& arg : args) {
         std::string value = arg;
         if (arg.compare(0, 1, "-") == 0) {

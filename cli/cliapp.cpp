@@ -110,6 +110,9 @@ std::string CommandWordProblem(const std::vector<std::string>& names, std::vecto
     }
     if (args[n] == "help") {
         args.erase(args.begin() + static_cast<std::ptrdiff_t>(n));
+        // "help help" asks how help is used: the program's own help says it.
+        if (n < args.size() && args[n] == "help")
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(n));
         if (n == args.size() || (args[n].size() > 1 && args[n][0] == '-')) {
             args.insert(args.begin() + static_cast<std::ptrdiff_t>(n), "--help");
             return std::string();

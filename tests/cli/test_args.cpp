@@ -99,7 +99,11 @@ TEST(Args, ParseErrorsKeepOptionNamesAndCommandWords)
 {
     std::set<std::string> words = {"list"};
     EXPECT_EQ(ParseErrorText("--wait: Value 0 not in range 1 to 600000", false, {"list", "--wait", "0"}, words),
-              "--wait: Value <value> not in range 1 to 600000");
+              "--wait: must be a number from 1 to 600000");
+    // CLI11's counts and placeholders are not what the user wrote.
+    EXPECT_EQ(ParseErrorText("--ip: At Most 1 required but received 2", false, {"set", "--ip", "1", "--ip", "2"}, words),
+              "--ip: given more than once; give it once");
+    EXPECT_EQ(ParseErrorText("--ip: 1 required IP missing", false, {"set", "--ip"}, words), "--ip: needs a value (IP)");
     EXPECT_EQ(ParseErrorText("Could not convert: --wait = abc", false, {"list", "--wait=abc"}, words),
               "Could not convert: --wait = <value>");
     EXPECT_EQ(ParseErrorText("list: too many", false, {"list"}, words), "list: too many");
@@ -107,6 +111,15 @@ TEST(Args, ParseErrorsKeepOptionNamesAndCommandWords)
               "arguments 2, 3 are not taken by the command (values are not repeated here, as one may be a secret)");
     EXPECT_EQ(ParseErrorText("The following argument was not expected: -Pw7x", true, {"set", "-Pw7x"}, words),
               "argument 2 is not taken by the command (values are not repeated here, as one may be a secret)");
+}
+
+TEST(Args, HelpHelpShowsTheProgramsHelp)
+{
+    CFakeSegment segment(TestSegment(1), SimBehaviour());
+    FakeRun run(segment);
+    EXPECT_EQ(run.Run({"help", "help"}), 0) << run.err.str();
+    EXPECT_EQ(run.out.str().compare(0, 38, "Usage: kestrova-cli [OPTIONS] COMMAND "), 0) << run.out.str();
+    EXPECT_EQ(run.err.str(), "");
 }
 
 }  // namespace
