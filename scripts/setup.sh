@@ -1,6 +1,9 @@
 #!/bin/sh
 # Turns a fresh Debian 12 machine (as root) into one that can build, test and
 # demo Kestrova. Safe to run again: it installs only what is missing.
+# With --i686 (or KESTROVA_I686=1) it also makes the machine run the i686
+# build's tests under emulation (scripts/setup-i686.sh; scripts/test.sh
+# always asks for that).
 set -eu
 
 PACKAGES="
@@ -31,4 +34,8 @@ if [ -n "$missing" ]; then
     echo "wireshark-common wireshark-common/install-setuid boolean false" | debconf-set-selections
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+
+if [ "${1:-}" = --i686 ] || [ -n "${KESTROVA_I686:-}" ]; then
+    "$(dirname "$0")/setup-i686.sh"
 fi

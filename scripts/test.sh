@@ -2,7 +2,8 @@
 # The one command that sets up a fresh Debian 12 machine, builds what the
 # tests use and runs every test: native (protocol library, simulator,
 # command line, fuzzers), x86_64 under Wine, and the i686 product build
-# (built, linked and packaged; it cannot run here).
+# (built, linked and packaged; its tests that need no wire under 32-bit Wine
+# in qemu's user-mode emulation).
 #
 # Tests run several at once (ctest -j; tests/CMakeLists.txt says how a test
 # keeps out of the others' way), and the native tests and fuzzers run while
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 start=$(date +%s)
 step() { echo "== $* (at $(($(date +%s) - start)) s)"; }
 
-./scripts/setup.sh
+./scripts/setup.sh --i686
 
 jobs=$(nproc 2>/dev/null || echo 2)
 # Most tests wait (for Wine, a display, a simulator, a time-out) far more
@@ -42,11 +43,10 @@ trap 'rm -f "$native_log"' EXIT
 native_pid=$!
 
 # The i686 tree: the product and its packages, zip and MSI (dll_imports,
-# release_packages and the MSI tests read them); its test programs cannot
-# run here.
+# release_packages and the MSI tests read them), and its test programs.
 step "build i686"
 cmake --preset i686 >/dev/null
-cmake --build --preset i686 -j "$jobs" --target package_zip package_msi
+cmake --build --preset i686 -j "$jobs" --target all package_zip package_msi
 step "build x86_64"
 cmake --preset x86_64 >/dev/null
 cmake --build --preset x86_64 -j "$jobs"
@@ -55,6 +55,14 @@ status=0
 step "x86_64 tests (Wine)"
 KESTROVA_PREFIX_ONLY=1 build/x86_64/wine-run.sh
 ctest --test-dir build/x86_64 --output-on-failure -j "$test_jobs" || status=1
+
+# The product's own 32-bit build, emulated (these kernels refuse 32-bit
+# code): the suites that need no wire. Raw frames do not pass user-mode
+# emulation: the i686 build on a wire needs a full virtual machine.
+echo "== i686 tests (emulated)"
+KESTROVA_PREFIX_ONLY=1 build/i686/wine-run.sh
+i686_emulated='^(protocol_tests|ui_maskedit_tests|ui_finder_tests|ui_finder_driver_tests|ui_finder_codepage_[0-9]+|link_tests|scanner_tests|link_driver_local|link_driver_no_capture|dll_plant|fault_tests)$'
+ctest --test-dir build/i686 --output-on-failure -j "$test_jobs" -R "$i686_emulated" || status=1
 
 wait "$native_pid" || status=1
 cat "$native_log"

@@ -26,7 +26,8 @@
 
 # The main window's title, as the window tests and the demo find it.
 KESTROVA_TITLE="Quillmar v1.57"
-WINE64=/usr/lib/wine/wine64
+# The i686 tree's tests name the 32-bit loader (the x86_64 tree keeps wine64).
+WINE64="${KESTROVA_WINE:-/usr/lib/wine/wine64}"
 
 seg_name=""
 id=""
