@@ -2,6 +2,7 @@
 // window and its message loop.
 #include "mainfrm.h"
 #include "messageloop.h"
+#include "packetdrivercheck.h"
 #include "systemdll.h"
 #include "trace.h"
 
@@ -24,6 +25,8 @@ int Run(int nCmdShow)
         return 0;
     }
     pFrame->ShowWindow(nCmdShow);
+    // Over the window, which runs on either way.
+    WarnWhenNoPacketDriver(pFrame->m_hWnd);
 
     int nResult = theLoop.Run();
 

@@ -219,8 +219,14 @@ LRESULT CIPScanView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 void CIPScanView::InsertColumns(int nListId, const char* const* pHeaders, const int* pWidths, int nCount)
 {
     CListView list(GetDlgItem(nListId));
+    // The widths are pixels at 96 DPI; the program is aware of the system's
+    // DPI, so they grow with it as the dialog's font does.
+    HDC hdc = ::GetDC(list);
+    int nDpi = hdc != nullptr ? ::GetDeviceCaps(hdc, LOGPIXELSX) : 96;
+    if (hdc != nullptr)
+        ::ReleaseDC(list, hdc);
     for (int i = 0; i < nCount; ++i)
-        list.InsertColumn(i, pHeaders[i], LVCFMT_LEFT, pWidths[i]);
+        list.InsertColumn(i, pHeaders[i], LVCFMT_LEFT, ::MulDiv(pWidths[i], nDpi, 96));
 }
 
 void CIPScanView::FillAdapterCombo()

@@ -31,7 +31,7 @@ bool Resolve(HMODULE hModule, const char* pszName, T& pfn, bool bRequired)
 HMODULE LoadPcapModule(DWORD* pdwError)
 {
     char szPath[MAX_PATH];
-    if (SystemFilePath("Npcap\\wpcap.dll", szPath) && GetFileAttributesA(szPath) != INVALID_FILE_ATTRIBUTES) {
+    if (SystemFilePath(NPCAP_WPCAP_PATH, szPath) && GetFileAttributesA(szPath) != INVALID_FILE_ATTRIBUTES) {
         // Its imports from its own folder first, then from System32 only.
         HMODULE hModule =
             LoadLibraryExA(szPath, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -40,7 +40,7 @@ HMODULE LoadPcapModule(DWORD* pdwError)
         if (hModule != nullptr)
             return hModule;
     }
-    HMODULE hModule = LoadSystemLibrary("wpcap.dll");
+    HMODULE hModule = LoadSystemLibrary(SYSTEM_WPCAP_PATH);
     if (hModule == nullptr)
         *pdwError = GetLastError();
     return hModule;

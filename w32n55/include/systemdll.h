@@ -49,6 +49,19 @@ inline bool SystemFilePath(const char* pszRelative, char (&szPath)[MAX_PATH])
     return true;
 }
 
+// Whether a file of System32 (a path relative to it) is there.
+inline bool SystemFileExists(const char* pszRelative)
+{
+    char szPath[MAX_PATH];
+    return SystemFilePath(pszRelative, szPath) && GetFileAttributesA(szPath) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Where the packet-capture library is looked for, in this order: Npcap's
+// own folder, then System32 itself (Npcap's WinPcap-compatible mode, and
+// Wine's built-in library).
+const char NPCAP_WPCAP_PATH[] = "Npcap\\wpcap.dll";
+const char SYSTEM_WPCAP_PATH[] = "wpcap.dll";
+
 // A DLL from System32 only, its own imports too; null with the thread's last
 // error set when it is not there.
 inline HMODULE LoadSystemLibrary(const char* pszName)
