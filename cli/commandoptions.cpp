@@ -52,7 +52,7 @@ void ListingFormatOption(CLI::App* pCommand, std::string* pFormat)
 void ResultOptions(CLI::App* pCommand, std::string* pReport, std::string* pFormat)
 {
     pCommand->add_option("--report", *pReport,
-                         "write the result lines as CSV (mac,ip,result,detail) to this file; it is checked for "
+                         "write the result lines as CSV (mac,ip,result,detail,wanted_ip) to this file; it is checked for "
                          "writing before anything is sent, and written also when Ctrl+C ends the command")
         ->type_name("FILE");
     pCommand->add_option("--format", *pFormat,

@@ -360,6 +360,8 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
         if (it == byMac.end())
             return true;
         Pending& p = *it->second;
+        p.pJob->bReported = true;
+        p.pJob->reported = reply;
         std::vector<std::string> fields = Mismatches(reply, p.pJob->sent, p.pJob->change);
         if (fields.empty()) {
             p.pJob->outcome = SET_VERIFIED;
@@ -486,10 +488,16 @@ void PrintResults(std::ostream& out, const std::vector<SetJob>& jobs, OutputForm
         return;
     }
     TextTable table;
-    table.header = {"mac", "ip", "result", "detail"};
+    table.header = {"mac", "ip", "result", "detail", "wanted_ip"};
     for (const SetJob& job : jobs) {
-        table.rows.push_back({FormatMacColons(job.mac), job.bFound ? FormatIPv4(job.sent.ip) : std::string(),
-                              SetOutcomeText(job.outcome), job.detail});
+        // A camera that did not take its new address is still at its old
+        // one: ip says where it is, wanted_ip what it was asked to take.
+        const unsigned char* pAt = job.outcome == SET_VERIFIED ? job.sent.ip
+                                   : job.bReported             ? job.reported.ip
+                                                               : job.camera.ip;
+        std::string ip = job.bFound ? FormatIPv4(pAt) : std::string();
+        table.rows.push_back({FormatMacColons(job.mac), ip, SetOutcomeText(job.outcome), job.detail,
+                              job.bFound ? FormatIPv4(job.sent.ip) : std::string()});
     }
     PrintTable(out, table, format, bTerminal);
 }

@@ -41,6 +41,8 @@ struct SetJob {
     CameraRecord sent{};    // the request's record
     SetOutcome outcome = SET_PLANNED;
     std::string detail;     // the fields that differ, when last heard, or why not sent
+    bool bReported = false; // the camera answered after the set:
+    CameraRecord reported{};  // its last answer
 };
 
 // Fills camera, bFound and sent of every job from the discovered cameras
@@ -92,9 +94,10 @@ BatchEnd RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVeri
 // "02:4B:00:00:00:0A  10.1.2.3  verified" with the detail after a colon.
 std::string ResultLine(const SetJob& job);
 // The result lines: in a table, ResultLine's; in CSV, JSON or JSON Lines the
-// fields mac, ip (empty for a camera not found), result (SetOutcomeText)
-// and detail, each text kept exactly (recordoutput.h). bTerminal: CSV is
-// shown escaped.
+// fields mac, ip (where the camera was last heard: its answer after the set,
+// else its discovery; empty for a camera not found), result
+// (SetOutcomeText), detail and wanted_ip (the address the request carries),
+// each text kept exactly (recordoutput.h). bTerminal: CSV is shown escaped.
 void PrintResults(std::ostream& out, const std::vector<SetJob>& jobs, OutputFormat format, bool bTerminal = false);
 // The --report file: the results as CSV with a header line.
 void WriteReport(std::ostream& out, const std::vector<SetJob>& jobs);

@@ -113,7 +113,7 @@ sections=$(grep '^\.SH ' "$work/page.1" | sed 's/^\.SH //; s/"//g' | tr '\n' ';'
 for command in adapters list set assign apply wifi-scan wifi-set watch history drift; do
     grep -q "^\.SS \"$command " "$work/page.1" || fail "the man page has no sub-section for $command"
 done
-for word in KESTROVA_WIFI_KEY KESTROVA_PPPOE_PASSWORD 'mac,ip,result,detail' 'pppoe_user' 'kestrova\\-watch@'; do
+for word in KESTROVA_WIFI_KEY KESTROVA_PPPOE_PASSWORD 'mac,ip,result,detail,wanted_ip' 'pppoe_user' 'kestrova\\-watch@'; do
     grep -q -- "$word" "$work/page.1" || fail "the man page does not mention $word"
 done
 if grep -nE 'Positionals:|Options:|Subcommands?:|INT:|TEXT|FLOAT|in \[|[a-z] (Options|Commands):' "$work/page.1" > "$work/mangled"; then

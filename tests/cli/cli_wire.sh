@@ -135,7 +135,7 @@ printf 'mac,ip,mask,gateway,mode,name,port\n%s,10.77.2.4,255.255.255.0,10.77.2.1
 cli apply "$(path "$work/plan.csv")" --report "$(path "$work/report.csv")" --timeout 20
 expect_rc 0 "apply"
 expect_out "$(upper "$m4")  10.77.2.4  verified" apply
-[ "$(tr -d '\r' <"$work/report.csv" | head -n 1)" = "mac,ip,result,detail" ] || seg_fail "apply: report header"
+[ "$(tr -d '\r' <"$work/report.csv" | head -n 1)" = "mac,ip,result,detail,wanted_ip" ] || seg_fail "apply: report header"
 [ "$(grep -c ',verified,' "$work/report.csv")" = 2 ] || seg_fail "apply: report lines"
 camera_line "$m4" | grep -q "name=Hall,%20east " || seg_fail "apply: dump lacks the planned name"
 
@@ -418,12 +418,12 @@ expect_err "nothing was sent" "apply a camera twice"
 # Result lines as JSON Lines and CSV on standard output, the report's fields.
 cli set "$first" --name "Formatted" --timeout 20 --format jsonl
 expect_rc 0 "set --format jsonl"
-expect_out "^{\"mac\":\"$first\",\"ip\":\"192.168.0.99\",\"result\":\"verified\",\"detail\":\"\"}$" "set --format jsonl"
+expect_out "^{\"mac\":\"$first\",\"ip\":\"192.168.0.99\",\"result\":\"verified\",\"detail\":\"\",\"wanted_ip\":\"192.168.0.99\"}$" "set --format jsonl"
 printf 'mac,name\n%s,Formatted again\n' "$first" >"$work/plan-format.csv"
 cli apply "$(path "$work/plan-format.csv")" --format csv --report "$(path "$work/report-format.csv")" --timeout 20
 expect_rc 0 "apply --format csv"
 tr -d '\r' <"$work/report-format.csv" | cmp -s - "$work/out" || seg_fail "apply --format csv: standard output is not the report"
-expect_out "^$first,192.168.0.99,verified,$" "apply --format csv"
+expect_out "^$first,192.168.0.99,verified,,192.168.0.99$" "apply --format csv"
 seg_stop_peer
 
 # Nothing answers: exit 1.

@@ -141,9 +141,9 @@ TEST(Apply, SetsEachPlannedCameraAndKeepsTheReport)
     text << in.rdbuf();
     std::vector<std::string> rows = Lines(text.str());
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], "mac,ip,result,detail");
-    EXPECT_EQ(rows[1], a + ",10.7.0.2,verified,");
-    EXPECT_EQ(rows[3], "02:00:00:00:00:77,,not found,");
+    EXPECT_EQ(rows[0], "mac,ip,result,detail,wanted_ip");
+    EXPECT_EQ(rows[1], a + ",10.7.0.2,verified,,10.7.0.2");
+    EXPECT_EQ(rows[3], "02:00:00:00:00:77,,not found,,");
 }
 
 TEST(Apply, DryRunFindsTheCamerasAndSendsNoSet)

@@ -67,10 +67,10 @@ TEST(Report, ARefusedDryRunStillWritesItsReport)
     EXPECT_EQ(run.Run({"apply", plan, "--dry-run", "--report", report, "--wait", "200"}), 2);
     std::vector<std::string> rows = Lines(ReadText(report));
     ASSERT_EQ(rows.size(), 4u) << ReadText(report);
-    EXPECT_EQ(rows[1], Mac(cameras, 0) + ",,not sent,the plan was refused");
+    EXPECT_EQ(rows[1], Mac(cameras, 0) + ",,not sent,the plan was refused,");
     EXPECT_EQ(rows[2], Mac(cameras, 1) + ",,refused,line 3: 10.9.0.40 is also given on line 2; two cameras cannot "
-                                         "share an address");
-    EXPECT_EQ(rows[3], Mac(cameras, 2) + ",,not sent,the plan was refused");
+                                         "share an address,");
+    EXPECT_EQ(rows[3], Mac(cameras, 2) + ",,not sent,the plan was refused,");
     EXPECT_EQ(segment.Simulator().GetAppliedSets(), 0);
 }
 
@@ -87,4 +87,24 @@ TEST(Report, ThatCannotBeWrittenAfterAVerifiedSetIsExitOneWithTheReason)
     EXPECT_NE(run.err.str().find("kestrova-cli: --report: /dev/full: cannot write the report (No space left on device)"),
               std::string::npos)
         << run.err.str();
+}
+
+TEST(Report, ACameraThatDidNotTakeItsAddressIsReportedWhereItIs)
+{
+    SimSegment cameras = TestSegment(3);
+    const CameraRecord camera = cameras.cameras[1].record;
+    SimBehaviour behaviour;
+    behaviour.quirks.ignoreSets.insert(MacKey(camera.mac));
+    CFakeSegment segment(cameras, behaviour);
+    FakeRun run(segment);
+    std::string report = ::testing::TempDir() + "not-applied-report.csv";
+    EXPECT_EQ(run.Run({"set", Mac(cameras, 1), "--static", "--ip", "172.20.1.9", "--report", report, "--timeout",
+                       "0.5", "--wait", "200"}),
+              1);
+    std::vector<std::string> rows = Lines(ReadText(report));
+    ASSERT_EQ(rows.size(), 2u) << ReadText(report);
+    EXPECT_EQ(rows[0], "mac,ip,result,detail,wanted_ip");
+    const std::string start = Mac(cameras, 1) + "," + FormatIPv4(camera.ip) + ",not applied,";
+    EXPECT_EQ(rows[1].compare(0, start.size(), start), 0) << rows[1];
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 11), ",172.20.1.9") << rows[1];
 }

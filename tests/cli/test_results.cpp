@@ -39,6 +39,11 @@ std::vector<SetJob> SomeJobs()
     jobs[1].bFound = true;
     std::memcpy(jobs[1].sent.ip, ips[1], 4);
     jobs[1].outcome = SET_NOT_APPLIED;
+    // It answered from its old address: that is where it is.
+    const unsigned char old[4] = {10, 0, 0, 9};
+    std::memcpy(jobs[1].camera.ip, old, 4);
+    jobs[1].bReported = true;
+    std::memcpy(jobs[1].reported.ip, old, 4);
     // A detail that quotes a camera's name: a formula, a comma, a line break, an escape.
     jobs[1].detail = "name (\"=HYPERLINK(1), x\nnext\x1b[2J\")";
     jobs[2].outcome = SET_NOT_FOUND;
@@ -64,10 +69,11 @@ TEST(Results, TableIsTheResultLines)
 TEST(Results, CsvIsTheReport)
 {
     std::vector<SetJob> jobs = SomeJobs();
-    const std::string expected = "mac,ip,result,detail\n"
-                                 "02:4B:00:00:00:0A,10.0.0.5,verified,\n"
-                                 "02:4B:00:00:00:0B,10.0.0.6,not applied,\"name (\"\"=HYPERLINK(1), x\nnext\x1b[2J\"\")\"\n"
-                                 "02:4B:00:00:00:0C,,not found,\n";
+    // ip is where the camera is; the address it was asked to take has its own column.
+    const std::string expected = "mac,ip,result,detail,wanted_ip\n"
+                                 "02:4B:00:00:00:0A,10.0.0.5,verified,,10.0.0.5\n"
+                                 "02:4B:00:00:00:0B,10.0.0.9,not applied,\"name (\"\"=HYPERLINK(1), x\nnext\x1b[2J\"\")\",10.0.0.6\n"
+                                 "02:4B:00:00:00:0C,,not found,,\n";
     EXPECT_EQ(Printed(jobs, FORMAT_CSV), expected);
     std::ostringstream report;
     WriteReport(report, jobs);
@@ -83,7 +89,9 @@ TEST(Results, JsonAndJsonLinesKeepTheDetailExactly)
     nlohmann::json array = nlohmann::json::parse(Printed(jobs, FORMAT_JSON));
     ASSERT_EQ(array.size(), 3u);
     EXPECT_EQ(array[0], nlohmann::json({{"mac", "02:4B:00:00:00:0A"}, {"ip", "10.0.0.5"}, {"result", "verified"},
-                                        {"detail", ""}}));
+                                        {"detail", ""}, {"wanted_ip", "10.0.0.5"}}));
+    EXPECT_EQ(array[1]["ip"], "10.0.0.9");
+    EXPECT_EQ(array[1]["wanted_ip"], "10.0.0.6");
     EXPECT_EQ(array[1]["detail"], jobs[1].detail);
     EXPECT_EQ(array[1]["result"], "not applied");
     EXPECT_EQ(array[2]["ip"], "");

@@ -446,7 +446,7 @@ TEST(HostileNames, ResultLinesAndTheReportKeepOneCameraOnOneLine)
     job.detail = "=cmd|' /c calc'!A1";
     jobs.push_back(job);
     WriteReport(report, jobs);
-    EXPECT_NE(report.str().find(",not applied,'=cmd|' /c calc'!A1\n"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find(",not applied,'=cmd|' /c calc'!A1,"), std::string::npos) << report.str();
 }
 
 struct PlanTextCase {
