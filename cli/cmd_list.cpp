@@ -91,8 +91,14 @@ int RunList(CliEnvironment& env, const ListOptions& options)
         context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
     if (nConflicts > 0 && env.nVerbosity >= 0)
         context.err << nConflicts << (nConflicts == 1 ? " camera" : " cameras") << " in an address conflict\n";
-    if (cameras.empty())
+    if (cameras.empty()) {
+        // Nothing can answer on an adapter without a cable or a peer: the
+        // user is told where to look instead of being shown an empty list.
+        if (context.adapter.state == LINK_NO_CARRIER)
+            context.Error("no camera answered: " + context.adapter.name +
+                          " has no carrier (no cable, or nothing at its other end)");
         return EXIT_FAILED;
+    }
     // --expect is a check a script relies on: fewer rows than it names is a
     // failure, said with the count (what was heard is printed all the same).
     if (options.nExpected > 0 && cameras.size() < static_cast<size_t>(options.nExpected)) {

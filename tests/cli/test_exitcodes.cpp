@@ -108,3 +108,19 @@ TEST(Report, ACameraThatDidNotTakeItsAddressIsReportedWhereItIs)
     EXPECT_EQ(rows[1].compare(0, start.size(), start), 0) << rows[1];
     EXPECT_EQ(rows[1].substr(rows[1].size() - 11), ",172.20.1.9") << rows[1];
 }
+
+TEST(ExitCodes, ListOnAnAdapterWithoutCarrierSaysSo)
+{
+    SimSegment none;
+    CFakeSegment segment(none, SimBehaviour());
+    FakeRun run(segment);
+    run.adapters[0].state = LINK_NO_CARRIER;
+    EXPECT_EQ(run.Run({"list", "--wait", "100"}), 1);
+    EXPECT_NE(run.err.str().find("kestrova-cli: no camera answered: fake0 has no carrier (no cable, or nothing at its "
+                                 "other end)"),
+              std::string::npos)
+        << run.err.str();
+    run.adapters[0].state = LINK_UP;
+    EXPECT_EQ(run.Run({"list", "--wait", "100"}), 1);
+    EXPECT_EQ(run.err.str().find("carrier"), std::string::npos) << run.err.str();
+}
