@@ -45,7 +45,7 @@ std::string DescribeFrame(int nLength, const unsigned char* pFrame)
         line << " runt";
         return line.str();
     }
-    line << " src=" << FormatMac(pFrame + 6) << " dst=" << FormatMac(pFrame) << " type=" << Hex2(pFrame[12])
+    line << " src=" << FormatMacLower(pFrame + 6) << " dst=" << FormatMacLower(pFrame) << " type=" << Hex2(pFrame[12])
          << Hex2(pFrame[13]);
     if (pFrame[12] != FRAME_TYPE_0 || pFrame[13] != FRAME_TYPE_1)
         return line.str();

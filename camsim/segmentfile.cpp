@@ -9,14 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-std::string FormatMac(const unsigned char* pMac)
-{
-    char text[18];
-    std::snprintf(text, sizeof(text), "%02x:%02x:%02x:%02x:%02x:%02x", pMac[0], pMac[1], pMac[2], pMac[3], pMac[4],
-                  pMac[5]);
-    return text;
-}
-
 namespace {
 
 int HexDigit(char c)
@@ -48,20 +40,6 @@ bool ParseNumber(const std::string& text, long nLow, long nHigh, long* pValue)
 }
 
 }  // namespace
-
-bool ParseMac(const std::string& text, unsigned char* pMac)
-{
-    if (text.size() != 17)
-        return false;
-    for (int i = 0; i < 6; ++i) {
-        int hi = HexDigit(text[static_cast<size_t>(3 * i)]);
-        int lo = HexDigit(text[static_cast<size_t>(3 * i + 1)]);
-        if (hi < 0 || lo < 0 || (i < 5 && text[static_cast<size_t>(3 * i + 2)] != ':'))
-            return false;
-        pMac[i] = static_cast<unsigned char>(hi * 16 + lo);
-    }
-    return true;
-}
 
 std::string FormatIpv4(const unsigned char* pAddress)
 {
@@ -131,7 +109,7 @@ bool DecodeText(const std::string& text, size_t nMaxChars, std::string* pDecoded
 std::string FormatAccessPointLine(const AccessPointRecord& ap)
 {
     std::ostringstream line;
-    line << "ap bssid=" << FormatMac(ap.mac) << " mode=" << int(ap.mode) << " encrypt=" << int(ap.encrypt)
+    line << "ap bssid=" << FormatMacLower(ap.mac) << " mode=" << int(ap.mode) << " encrypt=" << int(ap.encrypt)
          << " signal=" << int(ap.signal) << " channel=" << int(ap.channel)
          << " ssid=" << EncodeText(ap.ssid, sizeof(ap.ssid));
     return line.str();
@@ -141,7 +119,7 @@ std::string FormatCameraLine(const SimSegment& segment, const SimCamera& camera)
 {
     const CameraRecord& r = camera.record;
     std::ostringstream line;
-    line << "camera mac=" << FormatMac(r.mac) << " ip=" << FormatIpv4(r.ip) << " mask=" << FormatIpv4(r.netMask)
+    line << "camera mac=" << FormatMacLower(r.mac) << " ip=" << FormatIpv4(r.ip) << " mask=" << FormatIpv4(r.netMask)
          << " gateway=" << FormatIpv4(r.gateway) << " dns1=" << FormatIpv4(r.dns1) << " dns2=" << FormatIpv4(r.dns2)
          << " dns3=" << FormatIpv4(r.dns3) << " port1=" << r.port1 << " port2=" << r.port2
          << " wifi=" << int(r.wifiCapability) << " status=" << int(r.currentStatus)
@@ -153,7 +131,7 @@ std::string FormatCameraLine(const SimSegment& segment, const SimCamera& camera)
     for (size_t k = 0; k < camera.accessPoints.size(); ++k) {
         if (k > 0)
             line << ',';
-        line << FormatMac(segment.accessPoints[static_cast<size_t>(camera.accessPoints[k])].mac);
+        line << FormatMacLower(segment.accessPoints[static_cast<size_t>(camera.accessPoints[k])].mac);
     }
     if (camera.hasAltIp)
         line << " alt_ip=" << FormatIpv4(camera.altIp);
@@ -203,7 +181,7 @@ public:
     bool Mac(const char* pszKey, unsigned char* pMac, bool bRequired)
     {
         const std::string* pValue = Take(pszKey, bRequired);
-        return pValue == nullptr ? Ok() : Check(ParseMac(*pValue, pMac), pszKey);
+        return pValue == nullptr ? Ok() : Check(ParseMacText(*pValue, pMac), pszKey);
     }
     bool Ipv4(const char* pszKey, unsigned char* pAddress, bool bRequired)
     {
@@ -320,7 +298,7 @@ bool ReadCamera(const Fields& fields, const std::unordered_map<uint64_t, int>& a
         while (pError->empty() && std::getline(items, item, ',')) {
             unsigned char bssid[6];
             auto it = accessPointIndex.end();
-            if (ParseMac(item, bssid))
+            if (ParseMacText(item, bssid))
                 it = accessPointIndex.find(MacKey(bssid));
             if (it == accessPointIndex.end())
                 *pError = "aps names no ap line: \"" + item + "\"";
@@ -368,7 +346,7 @@ bool ParseSegment(const std::string& text, SimSegment* pSegment, std::string* pE
                     if (accessPointIndex.emplace(MacKey(ap.mac), index).second)
                         pSegment->accessPoints.push_back(ap);
                     else
-                        error = "bssid " + FormatMac(ap.mac) + " given twice";
+                        error = "bssid " + FormatMacLower(ap.mac) + " given twice";
                 }
             }
         }
@@ -386,7 +364,7 @@ bool ParseSegment(const std::string& text, SimSegment* pSegment, std::string* pE
         if (SplitFields(numbered.second, &kind, &fields, &error) &&
             ReadCamera(fields, accessPointIndex, &camera, &error)) {
             if (!macs.insert(MacKey(camera.record.mac)).second)
-                error = "mac " + FormatMac(camera.record.mac) + " given twice";
+                error = "mac " + FormatMacLower(camera.record.mac) + " given twice";
             else if (static_cast<int>(pSegment->cameras.size()) >= MAX_SIM_CAMERAS)
                 error = "more than " + std::to_string(MAX_SIM_CAMERAS) + " cameras";
         }

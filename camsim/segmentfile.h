@@ -7,8 +7,6 @@
 
 #include <string>
 
-std::string FormatMac(const unsigned char* pMac);
-bool ParseMac(const std::string& text, unsigned char* pMac);
 std::string FormatIpv4(const unsigned char* pAddress);
 bool ParseIpv4(const std::string& text, unsigned char* pAddress);
 

@@ -24,7 +24,7 @@ bool ParseMacList(const std::string& text, std::unordered_set<uint64_t>* pKeys, 
             nEnd = text.size();
         std::string item = text.substr(nStart, nEnd - nStart);
         unsigned char mac[6];
-        if (!ParseMac(item, mac)) {
+        if (!ParseMacText(item, mac)) {
             *pBad = item;
             return false;
         }

@@ -15,14 +15,6 @@ SimCamera EmptySimCamera()
     return camera;
 }
 
-uint64_t MacKey(const unsigned char* pMac)
-{
-    uint64_t key = 0;
-    for (int i = 0; i < 6; ++i)
-        key = (key << 8) | pMac[i];
-    return key;
-}
-
 int AssignChangedAddresses(SimSegment* pSegment, int nCameras)
 {
     int nAssigned = 0;

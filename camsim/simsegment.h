@@ -3,6 +3,7 @@
 // points those lists refer to.
 #pragma once
 
+#include "macaddress.h"  // MacKey: a camera by its MAC
 #include "records.h"
 #include "statustable.h"  // statuses and their modes, as the cameras report them
 
@@ -48,8 +49,6 @@ struct SimSegment {
 
 // A camera with every field zero and no access points.
 SimCamera EmptySimCamera();
-
-uint64_t MacKey(const unsigned char* pMac);
 
 // Gives the first nCameras cameras that have none a changed address: their
 // own with the last byte XOR 0x80, so it always differs. Returns how many got one.

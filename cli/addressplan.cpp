@@ -1,5 +1,6 @@
 #include "addressplan.h"
 
+#include "networkchange.h"
 #include "recordtexts.h"
 #include "settingsrules.h"
 
@@ -205,14 +206,6 @@ bool PassedOver(const std::vector<uint32_t>& planned, uint32_t address)
     return !planned.empty() && address <= *std::max_element(planned.begin(), planned.end());
 }
 
-void MacKeyBytes(uint64_t key, unsigned char mac[6])
-{
-    for (int i = 5; i >= 0; --i) {
-        mac[i] = static_cast<unsigned char>(key & 0xFF);
-        key >>= 8;
-    }
-}
-
 bool UniqueMacs(const std::vector<std::string>& texts, std::vector<uint64_t>* pKeys, std::string* pError)
 {
     pKeys->clear();
@@ -221,6 +214,10 @@ bool UniqueMacs(const std::vector<std::string>& texts, std::vector<uint64_t>* pK
         unsigned char mac[6];
         if (!ParseMacText(text, mac)) {
             *pError = "\"" + text + "\" is not a MAC address such as 02:4B:00:00:00:0A";
+            return false;
+        }
+        if (!NotCameraMacReason(mac).empty()) {
+            *pError = NotCameraMacReason(mac);
             return false;
         }
         uint64_t key = 0;

@@ -89,7 +89,6 @@ bool PassedOver(const std::vector<uint32_t>& planned, uint32_t address);
 // case), each camera once in the order first named. False with the message
 // naming the item that is no MAC address.
 bool UniqueMacs(const std::vector<std::string>& texts, std::vector<uint64_t>* pKeys, std::string* pError);
-void MacKeyBytes(uint64_t key, unsigned char mac[6]);
 
 // One line of a plan that gives a camera an address.
 struct PlannedAddress {

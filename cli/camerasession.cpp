@@ -8,14 +8,6 @@
 
 namespace kestrova::cli {
 
-uint64_t CameraMacKey(const unsigned char* pMac)
-{
-    uint64_t key = 0;
-    for (int i = 0; i < 6; ++i)
-        key = (key << 8) | pMac[i];
-    return key;
-}
-
 namespace {
 
 bool FromCamera(int nLength, const unsigned char* pFrame, const unsigned char* pMac)
@@ -56,6 +48,11 @@ bool CCameraSession::Collect(Clock::time_point deadline, const std::function<boo
     FrameHandler handler = [&](int nLength, const unsigned char* pFrame) {
         if (!bMore || !IsProtocolFrame(nLength, pFrame) || !IsDiscoverReplyOpcode(FrameOpcode(nLength, pFrame)))
             return;
+        // The window's filter: a group or all-zero MAC is no camera.
+        if (FilterReply(PHASE_DISCOVERY, nLength, pFrame) == REPLY_FROM_GROUP_MAC) {
+            ++m_nGroupReplies;
+            return;
+        }
         CameraRecord record;
         ParseDiscoveryReply(nLength, pFrame, &record);
         bMore = onReply(record);
@@ -70,6 +67,7 @@ bool CCameraSession::Collect(Clock::time_point deadline, const std::function<boo
 bool CCameraSession::Discover(const DiscoverOptions& options, std::vector<CameraRecord>* pCameras)
 {
     pCameras->clear();
+    m_nGroupReplies = 0;
     if (!SendDiscovery())
         return false;
     Clock::time_point deadline = Now() + std::chrono::milliseconds(options.nWaitMs);
@@ -130,12 +128,13 @@ bool CCameraSession::ScanAccessPoints(int nWaitMs, std::vector<AccessPointRecord
             MergeAccessPointList(merged, nLength, pFrame);
     };
     Clock::time_point deadline = Now() + std::chrono::milliseconds(nWaitMs);
+    bool bLinkOk = true;
     do {
-        if (!ReceiveSlice(deadline, handler))
-            return false;
-    } while (!Stopped() && Now() < deadline);
+        bLinkOk = ReceiveSlice(deadline, handler);
+    } while (bLinkOk && !Stopped() && Now() < deadline);
+    // Also after a failure: what was heard until then.
     merged.Snapshot(pAccessPoints);
-    return true;
+    return bLinkOk;
 }
 
 bool CCameraSession::SendSetNetwork(const CameraRecord& record)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link.h"
+#include "macaddress.h"
 #include "records.h"
 
 #include <chrono>
@@ -26,8 +27,8 @@ typedef std::function<Clock::time_point()> ClockSource;
 Clock::time_point NowBy(const ClockSource& clock);
 
 // A camera's MAC address packed into one key (cameras are planned and
-// watched by MAC).
-uint64_t CameraMacKey(const unsigned char* pMac);
+// watched by MAC): the protocol's MacKey.
+inline uint64_t CameraMacKey(const unsigned char* pMac) { return MacKey(pMac); }
 
 struct DiscoverOptions {
     int nWaitMs = 3000;      // the longest the replies are collected
@@ -59,15 +60,19 @@ public:
 
     // One discovery: every camera that answers, in arrival order, a camera
     // heard at two addresses twice (the same MAC and address only once).
-    // False when the link failed.
+    // False when the link failed, with the cameras heard until then.
     bool Discover(const DiscoverOptions& options, std::vector<CameraRecord>* pCameras);
+    // Discovery replies dropped since the last Discover because their MAC
+    // was a group address or all zeros: no camera sends from one.
+    int GroupRepliesIgnored() const { return m_nGroupReplies; }
     // Sends a discovery request only; replies come through Collect.
     bool SendDiscovery();
     // Receives until the deadline or until onReply returns false; every
     // discovery reply, parsed, goes to onReply. False when the link failed.
     bool Collect(Clock::time_point deadline, const std::function<bool(const CameraRecord&)>& onReply);
 
-    // One access-point scan: the merged list, each access point once.
+    // One access-point scan: the merged list, each access point once. False
+    // when the link failed, with what was heard until then.
     bool ScanAccessPoints(int nWaitMs, std::vector<AccessPointRecord>* pAccessPoints);
 
     bool SendSetNetwork(const CameraRecord& record);
@@ -83,6 +88,7 @@ private:
     ILink& m_link;
     StopToken m_stop;
     ClockSource m_clock;
+    int m_nGroupReplies = 0;
 };
 
 }  // namespace kestrova::cli

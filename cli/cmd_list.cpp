@@ -56,10 +56,9 @@ int RunList(CliEnvironment& env, const ListOptions& options)
             env.stageDone(pszStage);
     };
     std::vector<CameraRecord> cameras;
-    if (!context.session->Discover(discover, &cameras)) {
-        context.LinkFailed();
-        return EXIT_FAILED;
-    }
+    // A link that fails part-way still leaves the cameras heard until then:
+    // they are printed, and the failure is said after them.
+    bool bLinkOk = context.session->Discover(discover, &cameras);
     stageDone("received");
     // A record a station sent only in part is shown with what it lacks said,
     // never as if it were whole.
@@ -74,8 +73,16 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     stageDone("sorted");
     std::vector<std::string> conflicts;
     int nConflicts = 0;
-    if (!ListConflicts(context, cameras, options.bProbe, &conflicts, &nConflicts))
-        return context.Stopped() ? context.StopCode() : EXIT_FAILED;
+    bool bProbeFailed = false;  // named by ListConflicts already
+    if (!ListConflicts(context, cameras, options.bProbe && bLinkOk, &conflicts, &nConflicts)) {
+        if (context.Stopped())
+            return context.StopCode();
+        // The probe's link failed (and was named): the cameras heard are
+        // still printed, with the conflicts their own addresses show.
+        bLinkOk = false;
+        bProbeFailed = true;
+        ListConflicts(context, cameras, false, &conflicts, &nConflicts);
+    }
     stageDone("conflicts");
     // CSV and JSON always carry the field; the table shows the column only when it has something to say.
     TextTable table = CameraTable(cameras, !options.bNoHeader,
@@ -89,8 +96,20 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     stageDone("written");
     if (env.nVerbosity >= 0)
         context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
+    // Said once, whatever the verbosity: a station answering as a camera
+    // from a group address is worth the admin's look.
+    int nGroup = context.session->GroupRepliesIgnored();
+    if (nGroup > 0)
+        context.Warning("ignored " + std::to_string(nGroup) +
+                        (nGroup == 1 ? " reply from a group address" : " replies from group addresses") +
+                        " (broadcast, multicast or all zeros): no camera answers from one");
     if (nConflicts > 0 && env.nVerbosity >= 0)
         context.err << nConflicts << (nConflicts == 1 ? " camera" : " cameras") << " in an address conflict\n";
+    if (!bLinkOk) {
+        if (!bProbeFailed)
+            context.LinkFailed();
+        return EXIT_FAILED;
+    }
     if (cameras.empty()) {
         // Nothing can answer on an adapter without a cable or a peer: the
         // user is told where to look instead of being shown an empty list.

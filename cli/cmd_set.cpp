@@ -68,6 +68,11 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
         context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4B:00:00:00:0A");
         return EXIT_USAGE;
     }
+    if (!NotCameraMacReason(job.mac).empty()) {
+        // Sent there, the request would reach every camera that takes it.
+        context.Error(NotCameraMacReason(job.mac) + "; nothing was sent");
+        return EXIT_USAGE;
+    }
     NetworkChange& change = job.change;
     if (!TakeOptional(context, options.ip, &change.hasIp, change.ip, false) ||
         !TakeOptional(context, options.gateway, &change.hasGateway, change.gateway, true))
@@ -126,7 +131,10 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
     }
     std::vector<SetJob> jobs(1, job);
     std::vector<CameraRecord> cameras;
-    if (!FindJobCameras(context, options.nWaitMs, false, &jobs, &cameras))
+    // A new address must be nobody's: the whole discovery is heard, so that
+    // every camera's address is known, not only up to the camera's reply
+    // (cameras that do not answer ARP are known from it alone).
+    if (!FindJobCameras(context, options.nWaitMs, change.hasIp, &jobs, &cameras))
         return EXIT_FAILED;
     if (context.Stopped())
         return StoppedBeforeSending(context, &jobs, output);
@@ -134,6 +142,27 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
         context.Error("camera " + FormatMacColons(job.mac) + " did not answer");
         output.Finish(context, jobs, false);
         return EXIT_FAILED;
+    }
+    if (change.hasIp) {
+        uint32_t address = AddressValue(change.ip);
+        std::vector<uint64_t> holders;
+        for (const HeldAddress& held : HeldAddresses(cameras)) {
+            if (held.address == address && held.macKey != CameraMacKey(job.mac) &&
+                std::find(holders.begin(), holders.end(), held.macKey) == holders.end())
+                holders.push_back(held.macKey);
+        }
+        if (!holders.empty()) {
+            std::string held = AddressText(address) + (holders.size() == 1 ? " is held by camera " : " is held by cameras ") +
+                               MacKeysText(holders);
+            if (!options.bForce) {
+                context.Error(std::string(FIELD_IP_ADDRESS) + ": " + held + "; nothing was sent (--force sends it anyway)");
+                jobs[0].outcome = SET_NOT_SENT;
+                jobs[0].detail = held;
+                output.Finish(context, jobs, false);
+                return EXIT_USAGE;
+            }
+            context.err << "warning: " << held << "; sent anyway (--force)\n";
+        }
     }
     if (change.hasIp && !options.bNoProbe) {
         uint32_t address = AddressValue(change.ip);

@@ -31,14 +31,16 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
     if (status != EXIT_DONE)
         return status;
     std::vector<AccessPointRecord> accessPoints;
-    if (!context.session->ScanAccessPoints(options.nWaitMs, &accessPoints)) {
-        context.LinkFailed();
-        return EXIT_FAILED;
-    }
+    // What was heard before a failure of the link is printed, then the failure.
+    bool bLinkOk = context.session->ScanAccessPoints(options.nWaitMs, &accessPoints);
     PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader);
     context.out.flush();
     if (env.nVerbosity >= 0)
         context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
+    if (!bLinkOk) {
+        context.LinkFailed();
+        return EXIT_FAILED;
+    }
     return accessPoints.empty() ? EXIT_FAILED : EXIT_DONE;
 }
 

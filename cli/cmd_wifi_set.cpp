@@ -75,6 +75,10 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
         context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4B:00:00:00:0A");
         return EXIT_USAGE;
     }
+    if (!NotCameraMacReason(mac).empty()) {
+        context.Error(NotCameraMacReason(mac) + "; nothing was sent");
+        return EXIT_USAGE;
+    }
     const EncryptionWord* pEncryption = nullptr;
     for (const EncryptionWord& entry : ENCRYPTIONS) {
         if (options.enc == entry.pszWord)

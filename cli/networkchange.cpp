@@ -39,32 +39,16 @@ const char* AddressModeWord(int mode)
     }
 }
 
-bool ParseMacText(const std::string& text, unsigned char mac[6])
+std::string NotCameraMacReason(const unsigned char mac[6])
 {
-    // The spellings other tools print: 024b.0000.000b (switches) and twelve
-    // bare hexadecimal digits; then 02:4b:... or 02-4B-... below.
-    bool bDotted = text.size() == 14 && text[4] == '.' && text[9] == '.';
-    if (bDotted || text.size() == 12) {
-        std::string digits = bDotted ? text.substr(0, 4) + text.substr(5, 4) + text.substr(10, 4) : text;
-        for (char c : digits) {
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return false;
-        }
-        for (int i = 0; i < 6; ++i)
-            mac[i] = static_cast<unsigned char>(std::stoi(digits.substr(2 * static_cast<size_t>(i), 2), nullptr, 16));
-        return true;
+    switch (ClassifyMac(mac)) {
+    case MAC_GROUP:
+        return FormatMacColons(mac) + " is a group address (broadcast or multicast), no camera's";
+    case MAC_ZERO:
+        return FormatMacColons(mac) + " is all zeros, no camera's";
+    default:
+        return std::string();
     }
-    if (text.size() != 17)
-        return false;
-    for (int i = 0; i < 6; ++i) {
-        const char* p = text.c_str() + 3 * i;
-        if (!std::isxdigit(static_cast<unsigned char>(p[0])) || !std::isxdigit(static_cast<unsigned char>(p[1])))
-            return false;
-        if (i < 5 && p[2] != ':' && p[2] != '-')
-            return false;
-        mac[i] = static_cast<unsigned char>(std::stoi(std::string(p, 2), nullptr, 16));
-    }
-    return true;
 }
 
 std::string TakeAddress(const char* pszField, const std::string& text, unsigned char out[4])

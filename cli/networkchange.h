@@ -5,6 +5,7 @@
 #pragma once
 
 #include "hostaddress.h"
+#include "macaddress.h"
 #include "records.h"
 #include "setnetwork.h"
 
@@ -16,10 +17,10 @@
 bool ParseAddressMode(const std::string& text, int* pMode);
 const char* AddressModeWord(int mode);
 
-// Parses a MAC in the spellings admins' tools print: 02:4b:00:00:00:0a,
-// 02-4B-00-00-00-0A, 024b.0000.000a or 024b0000000a, in any case; false
-// when malformed.
-bool ParseMacText(const std::string& text, unsigned char mac[6]);
+// ParseMacText (macaddress.h) reads a MAC as admins' tools print it.
+// Why a MAC cannot be a camera's ("FF:FF:FF:FF:FF:FF is a group address
+// (broadcast or multicast), no camera's"), empty when it can.
+std::string NotCameraMacReason(const unsigned char mac[6]);
 
 // Each takes the text of one field through the shared rules; the message of
 // the rule on failure, empty on success.

@@ -52,8 +52,9 @@ std::string TakeCell(int column, const std::string& cell, PlanLine* pLine)
     NetworkChange& change = pLine->change;
     switch (column) {
     case COL_MAC:
-        return ParseMacText(cell, pLine->mac) ? std::string()
-                                          : "a MAC address such as 02:4B:00:00:00:0A is required";
+        if (!ParseMacText(cell, pLine->mac))
+            return "a MAC address such as 02:4B:00:00:00:0A is required";
+        return NotCameraMacReason(pLine->mac);
     case COL_IP: {
         change.hasIp = true;
         std::string error = TakeAddress(FIELD_IP_ADDRESS, cell, change.ip);

@@ -7,8 +7,6 @@
 
 namespace {
 
-const char HEX_DIGITS[] = "0123456789ABCDEF";
-
 // An address byte in decimal, as "%d" writes it.
 char* PutDecimal(char* p, unsigned int value)
 {
@@ -21,21 +19,6 @@ char* PutDecimal(char* p, unsigned int value)
 }
 
 }  // namespace
-
-// The MAC and address texts are written digit by digit: a list of thousands
-// of cameras formats them tens of thousands of times, and the formatted
-// print's parsing of its pattern cost more than the rest of a row.
-std::string FormatMacColons(const unsigned char* m)
-{
-    char sz[17];
-    for (int i = 0; i < 6; ++i) {
-        sz[3 * i] = HEX_DIGITS[m[i] >> 4];
-        sz[3 * i + 1] = HEX_DIGITS[m[i] & 0x0F];
-        if (i < 5)
-            sz[3 * i + 2] = ':';
-    }
-    return std::string(sz, sizeof(sz));
-}
 
 std::string FormatMacSpaced(const unsigned char* m)
 {

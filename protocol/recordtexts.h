@@ -2,6 +2,7 @@
 // and access-point lists, the MAC field and the lines of the frame log.
 #pragma once
 
+#include "macaddress.h"
 #include "records.h"
 
 #include <string>
@@ -11,8 +12,7 @@ const int ACCESS_POINT_COLUMNS = 6;
 // The frame log shows the length and at most this many leading bytes.
 const int FRAME_LOG_BYTES = 42;
 
-// "00:1A:2B:3C:4D:5E"
-std::string FormatMacColons(const unsigned char* pMac);
+// FormatMacColons (macaddress.h): the text of a MAC in the lists.
 // "00 : 1A : 2B : 3C : 4D : 5E", the text of the MAC field
 std::string FormatMacSpaced(const unsigned char* pMac);
 // "192.168.1.10"

@@ -1,6 +1,7 @@
 #include "scanmerge.h"
 
 #include "cameraframes.h"
+#include "macaddress.h"
 
 #include <cstring>
 #include <string>
@@ -17,6 +18,16 @@ bool IsAcceptedInPhase(int nPhase, unsigned char opcode)
     }
 }
 
+ReplyVerdict FilterReply(int nPhase, int nLength, const unsigned char* pFrame)
+{
+    unsigned char opcode = FrameOpcode(nLength, pFrame);
+    if (!IsAcceptedInPhase(nPhase, opcode))
+        return REPLY_NOT_EXPECTED;
+    if (IsDiscoverReplyOpcode(opcode) && !IsStationMac(pFrame + 6))
+        return REPLY_FROM_GROUP_MAC;
+    return REPLY_TAKEN;
+}
+
 std::string CameraRowKey(const CameraRecord& record)
 {
     std::string key(reinterpret_cast<const char*>(record.mac), sizeof(record.mac));
@@ -27,6 +38,8 @@ std::string CameraRowKey(const CameraRecord& record)
 bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame,
                          int nAdapter)
 {
+    if (nLength < MIN_PROTOCOL_FRAME || !IsStationMac(pFrame + 6))
+        return false;
     CameraRecord record;
     ParseDiscoveryReply(nLength, pFrame, &record);
     record.adapter = nAdapter;

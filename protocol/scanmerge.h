@@ -15,15 +15,23 @@ enum ScannerPhase { PHASE_IDLE = 0, PHASE_DISCOVERY = 1, PHASE_CONFIG = 2 };
 // configuring, nothing while idle.
 bool IsAcceptedInPhase(int nPhase, unsigned char opcode);
 
+// The receive filter of both programs, for a protocol frame (IsProtocolFrame):
+// taken when its opcode is accepted in the phase, except a discovery reply
+// whose camera MAC (its source address) is a group address or all zeros.
+// Any station can send one; it is no camera, and a set request sent back to
+// it would reach every camera that accepts a group address.
+enum ReplyVerdict { REPLY_TAKEN, REPLY_NOT_EXPECTED, REPLY_FROM_GROUP_MAC };
+ReplyVerdict FilterReply(int nPhase, int nLength, const unsigned char* pFrame);
+
 // A camera list holds one row per MAC and IP address: a camera that answers
 // from two addresses is two rows, the same pair heard again is no new one.
 // The row's key: the MAC's six bytes and the address's four.
 std::string CameraRowKey(const CameraRecord& record);
 
 // Discovery reply: appended unless a record with the same row key (MAC and
-// IP address) is already listed (existing records are never updated), noting nAdapter,
-// the row of the adapter it came in on (-1: not known). Returns whether it
-// appended.
+// IP address) is already listed (existing records are never updated) or its
+// MAC is no station's (FilterReply), noting nAdapter, the row of the adapter
+// it came in on (-1: not known). Returns whether it appended.
 bool MergeDiscoveryReply(CRecordList<CameraRecord>& cameras, int nLength, const unsigned char* pFrame,
                          int nAdapter = -1);
 

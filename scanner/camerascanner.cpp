@@ -50,7 +50,9 @@ void CCameraScanner::OnFrame(int nLength, const unsigned char* pFrame)
     if (pListener == nullptr)
         return;
     int nPhase = m_nPhase.load();
-    if (!IsAcceptedInPhase(nPhase, FrameOpcode(nLength, pFrame)))
+    // Replies the phase does not expect, and discovery replies from a group
+    // or all-zero MAC (no camera), go no further.
+    if (FilterReply(nPhase, nLength, pFrame) != REPLY_TAKEN)
         return;
 
     if (nPhase == PHASE_DISCOVERY) {

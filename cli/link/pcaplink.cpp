@@ -6,10 +6,12 @@
 
 #include "console.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ifaddrs.h>
 #include <pcap/pcap.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -53,7 +55,15 @@ public:
                 return true;
             int nSlice = nLeft < WAIT_SLICE_MS ? nLeft : WAIT_SLICE_MS;
             pollfd waiter = {pcap_get_selectable_fd(m_pHandle), POLLIN, 0};
-            poll(&waiter, 1, nSlice);
+            if (poll(&waiter, 1, nSlice) > 0 && (waiter.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                // The library's non-blocking read passes over an interface
+                // taken down (or gone) under it and reports nothing; the
+                // socket says so with its pending error. Frames that came
+                // in before are still taken.
+                NoteSocketFailure(waiter.fd);
+                pcap_dispatch(m_pHandle, -1, &CPcapLink::OnPacket, reinterpret_cast<u_char*>(&dispatch));
+                return false;
+            }
             nLeft -= nSlice;
         }
     }
@@ -85,6 +95,15 @@ private:
         }
         if (pBytes[12] == 0x23 && pBytes[13] == 0x2A)
             (*dispatch.pProtocol)(nLength, pBytes);
+    }
+
+    void NoteSocketFailure(int fd)
+    {
+        int nError = 0;
+        socklen_t nSize = sizeof(nError);
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &nError, &nSize) != 0 || nError == 0)
+            nError = ENETDOWN;
+        m_lastError = m_name + ": cannot receive: " + std::strerror(nError);
     }
 
     void NoteFailure(const char* pszWhat)

@@ -45,11 +45,11 @@ TEST(TextEncoding, RejectsBrokenEscapesZerosAndOverlongTexts)
 TEST(Addresses, ParseAndFormat)
 {
     unsigned char mac[6];
-    ASSERT_TRUE(ParseMac("02:4B:aa:00:ff:10", mac));
-    EXPECT_EQ("02:4b:aa:00:ff:10", FormatMac(mac));
-    EXPECT_FALSE(ParseMac("02:4b:aa:00:ff", mac));
-    EXPECT_FALSE(ParseMac("02-4b-aa-00-ff-10", mac));
-    EXPECT_FALSE(ParseMac("02:4b:aa:00:ff:1g", mac));
+    // A camera file reads a MAC as the command line does and writes it in lower case.
+    ASSERT_TRUE(ParseMacText("02:4B:aa:00:ff:10", mac));
+    EXPECT_EQ("02:4b:aa:00:ff:10", FormatMacLower(mac));
+    EXPECT_FALSE(ParseMacText("02:4b:aa:00:ff", mac));
+    EXPECT_FALSE(ParseMacText("02:4b:aa:00:ff:1g", mac));
     unsigned char ip[4];
     ASSERT_TRUE(ParseIpv4("255.0.10.1", ip));
     EXPECT_EQ("255.0.10.1", FormatIpv4(ip));

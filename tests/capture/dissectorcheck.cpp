@@ -279,7 +279,7 @@ void CheckAccessPoints(CPacketCheck& check, int nCount, const std::vector<Access
     for (size_t i = 0; i < entries.size(); ++i) {
         const AccessPointRecord& a = entries[i];
         int n = static_cast<int>(i);
-        check.Show("kestrova.ap.bssid", FormatMac(a.mac), n);
+        check.Show("kestrova.ap.bssid", FormatMacLower(a.mac), n);
         check.Line("kestrova.ap.mode", std::string("Mode: ") + AccessPointModeName(a.mode), n);
         std::string encrypt = AccessPointEncryptName(a.encrypt);
         check.Line("kestrova.ap.encrypt",
@@ -322,10 +322,10 @@ public:
         check.Has("kestrova.ap.count_too_large", raw.ApCountTooLarge());
         int nCamera = -1;
         if (raw.IsReply() || raw.Op() == OP_AP_LIST || raw.Op() == OP_SET_REPLY) {
-            check.Show("kestrova.mac", FormatMac(raw.Source()));
+            check.Show("kestrova.mac", FormatMacLower(raw.Source()));
             nCamera = CameraOf(raw.Source());
         } else if (raw.IsSetNetwork() || raw.Op() == OP_SET_WLAN) {
-            check.Show("kestrova.mac", FormatMac(raw.Destination()));
+            check.Show("kestrova.mac", FormatMacLower(raw.Destination()));
             nCamera = CameraOf(raw.Destination());
         }
         if (raw.IsReply())
@@ -490,7 +490,7 @@ std::vector<FilterCase> FilterCases(const SimSegment& segment)
         {"kestrova", [](const RawFrame& f) { return f.IsOurs(); }, false},
         {"kestrova.status == " + std::to_string(a.currentStatus),
          [&a](const RawFrame& f) { return f.IsReply() && f.Op() >> 4 == a.currentStatus; }, false},
-        {"kestrova.mac == " + FormatMac(a.mac),
+        {"kestrova.mac == " + FormatMacLower(a.mac),
          [&a](const RawFrame& f) {
              bool bFromCamera = f.IsReply() || f.Op() == OP_AP_LIST || f.Op() == OP_SET_REPLY;
              bool bToCamera = f.IsSetNetwork() || f.Op() == OP_SET_WLAN;

@@ -70,4 +70,32 @@ run_cli seg_host list --wait 1500 >"$work/out" 2>"$work/err" </dev/null
 rc=$?
 [ "$rc" = 0 ] || seg_fail "list with the adapter up again: exit code $rc"
 
+# The adapter taken down in the middle of a listing: the cameras' replies
+# come 150 ms apart, the adapter goes down once a few have arrived. The
+# failure is named, the exit code is 1, and the cameras heard are printed.
+# (Natively: Wine's adapter list does not follow the interface.)
+if [ "$mode" = native ]; then
+    seg_stop_peer
+    seg_start_peer "$work/ready" 30 "the simulator did not get ready" "$camsim" --iface "kv1-$id" --count 23 \
+        --seed 9 --gap-us 150000 --ready "$work/ready" --log "$work/sim.log" >/dev/null
+    rx_packets() { ip -s -n "kh-$id" link show "kv0-$id" | awk '/RX:/ { getline; print $2; exit }'; }
+    before=$(rx_packets)
+    run_cli seg_host_bg list --wait 10s --format csv >"$work/out" 2>"$work/err" </dev/null
+    list_pid=$app_pid
+    seg_wait_until 60 '[ "$(rx_packets)" -ge $((before + 4)) ]' || seg_fail "list: no replies came"
+    adapter_down
+    seg_wait_until 30 '! kill -0 "$list_pid" 2>/dev/null' || seg_fail "list did not end when its adapter went down"
+    wait "$list_pid"
+    rc=$?
+    app_pid=""
+    adapter_up
+    [ "$rc" = 1 ] || seg_fail "list with the adapter taken down mid-way: exit code $rc, expected 1"
+    grep -q "the link failed: kv0-$id: cannot receive: " "$work/err" ||
+        seg_fail "list with the adapter taken down mid-way: the failure is not named"
+    rows=$(($(wc -l <"$work/out") - 1))
+    [ "$rows" -ge 1 ] && [ "$rows" -lt 23 ] ||
+        seg_fail "list with the adapter taken down mid-way: $rows cameras printed, expected those heard"
+    grep -q "^$rows cameras\$" "$work/err" || seg_fail "list with the adapter taken down mid-way: no count"
+fi
+
 echo "cli_linkfail ($mode): all checks passed"

@@ -107,3 +107,33 @@ TEST_F(DriverView, FindingAgainOnTheNewAdapterTakesTheCameraAlong)
     ASSERT_EQ(g_fake.Log()->nSends, nSends + 1);
     EXPECT_STREQ(g_fake.Log()->szLastSentDevice, DeviceName(1).c_str());
 }
+
+// Stations that answer discovery from a broadcast, multicast or all-zero MAC
+// are no cameras: the shared filter drops them before the list, so no row
+// and no Apply can reach them. The worker takes frames in order, so once the
+// camera after them shows, they have been handled.
+TEST_F(DriverView, RepliesFromGroupAddressesNeverBecomeRows)
+{
+    SetAdapters(1);
+    CFinderHarness h;
+    ASSERT_NO_FATAL_FAILURE(ChooseAdapter(h, 0));
+    h.Click(IDC_FIND_CAMERA);
+    const unsigned char hostile[3][6] = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                         {0x01, 0x00, 0x5E, 0x00, 0x00, 0x0A},
+                                         {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+    for (const auto& mac : hostile) {
+        std::vector<unsigned char> reply = DiscoveryReplyFrame(1, 0, 66, 0, 80, "innocent");
+        std::memcpy(&reply[6], mac, 6);
+        g_fake.Deliver(reply.data(), static_cast<DWORD>(reply.size()), 0, 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(DeliverFromDriver(h, DiscoveryReplyFrame(1, 0x21, 21, 0), 1));
+    CFinderHarness::PumpPending();
+    ASSERT_EQ(h.Rows(IDC_CAMERA_LIST), 1);
+    EXPECT_EQ(h.Cell(IDC_CAMERA_LIST, 0, 0), "00:0C:5A:10:20:21");
+    h.ClickCamera(0);
+    LONG nSends = g_fake.Log()->nSends;
+    h.Click(IDC_APPLY);
+    ASSERT_EQ(g_fake.Log()->nSends, nSends + 1);
+    EXPECT_EQ(g_fake.Log()->lastSent[0], 0x00) << "to the camera, never to a group address";
+    EXPECT_EQ(g_fake.Log()->lastSent[5], 0x21);
+}

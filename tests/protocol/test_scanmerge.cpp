@@ -14,7 +14,7 @@ namespace {
 std::vector<unsigned char> Reply(unsigned char opcode, unsigned char macLast, unsigned char ipLast)
 {
     std::vector<unsigned char> f(155, 0);
-    f[6] = 0x00;
+    f[6] = 0x02;  // a station's MAC: locally administered, unicast
     f[11] = macLast;
     f[12] = 0x23;
     f[13] = 0x2A;
@@ -279,5 +279,44 @@ TEST(CameraRowKey, IsTheMacAndTheAddressAlone)
         c.edit(&b);
         EXPECT_EQ(CameraRowKey(a) == CameraRowKey(b), c.bSameRow) << c.pszName;
         EXPECT_EQ(CameraRowKey(b).size(), 10u) << c.pszName;
+    }
+}
+
+// A discovery reply from a group or all-zero MAC is no camera's: the filter
+// drops it and the merge never lists it. Other replies are not judged by
+// their source (an access-point list's reporter is not recorded).
+TEST(ScanMerge, RepliesFromGroupAndZeroMacsAreNoCameras)
+{
+    struct Case {
+        const char* pszName;
+        unsigned char mac[6];
+        bool bCamera;
+    } cases[] = {
+        {"broadcast", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"IPv4 multicast", {0x01, 0x00, 0x5E, 0x00, 0x00, 0x0A}, false},
+        {"IPv6 multicast", {0x33, 0x33, 0x00, 0x00, 0x00, 0x01}, false},
+        {"any group bit", {0x03, 0x4B, 0x00, 0x00, 0x00, 0x0A}, false},
+        {"all zeros", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, false},
+        {"vendor unicast", {0x00, 0x0C, 0x5A, 0x10, 0x20, 0x01}, true},
+        {"locally administered", {0x02, 0x4B, 0x00, 0x00, 0x00, 0x0A}, true},
+        {"zero but the last byte", {0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, true},
+        {"all ones but the group bit", {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<unsigned char> reply = Reply(0x12, 0, 1);
+        std::memcpy(&reply[6], c.mac, 6);
+        EXPECT_EQ(FilterReply(PHASE_DISCOVERY, 155, reply.data()), c.bCamera ? REPLY_TAKEN : REPLY_FROM_GROUP_MAC);
+        EXPECT_EQ(FilterReply(PHASE_CONFIG, 155, reply.data()), REPLY_NOT_EXPECTED);
+        CRecordList<CameraRecord> cameras;
+        EXPECT_EQ(MergeDiscoveryReply(cameras, 155, reply.data()), c.bCamera);
+        EXPECT_EQ(cameras.GetCount(), c.bCamera ? 1 : 0);
+        // The same source on an access-point list or a set reply is taken.
+        std::vector<unsigned char> list = ApList({1});
+        std::memcpy(&list[6], c.mac, 6);
+        EXPECT_EQ(FilterReply(PHASE_DISCOVERY, static_cast<int>(list.size()), list.data()), REPLY_TAKEN);
+        std::vector<unsigned char> setReply = Reply(OP_SET_REPLY, 0, 0);
+        std::memcpy(&setReply[6], c.mac, 6);
+        EXPECT_EQ(FilterReply(PHASE_CONFIG, 155, setReply.data()), REPLY_TAKEN);
     }
 }

@@ -14,6 +14,7 @@ std::vector<unsigned char> Frame(unsigned char opcode, size_t length = 155)
 {
     std::vector<unsigned char> f(length, 0);
     if (length >= 14) {
+        f[6] = 0x02;  // from a station: locally administered, unicast
         f[12] = 0x23;
         f[13] = 0x2A;
     }
@@ -101,6 +102,27 @@ TEST_F(ScannerFilter, IdleAcceptsNothing)
     EXPECT_EQ(m_listener.Take(), "");
     EXPECT_EQ(m_scanner.m_cameras.GetCount(), 0);
     EXPECT_EQ(m_scanner.m_accessPoints.GetCount(), 0);
+}
+
+// A discovery reply from a group or all-zero MAC is no camera: no record, no
+// listener call, as the command line drops it.
+TEST_F(ScannerFilter, RepliesFromGroupAddressesAreDropped)
+{
+    m_scanner.SetListener(&m_listener);
+    m_scanner.Discover();
+    const unsigned char macs[3][6] = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                      {0x01, 0x00, 0x5E, 0x00, 0x00, 0x0A},
+                                      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+    for (const auto& mac : macs) {
+        std::vector<unsigned char> reply = Reply(1, 0, 9);
+        std::memcpy(&reply[6], mac, 6);
+        Feed(reply);
+    }
+    EXPECT_EQ(m_listener.Take(), "");
+    EXPECT_EQ(m_scanner.m_cameras.GetCount(), 0);
+    Feed(Reply(1, 7, 9));
+    EXPECT_EQ(m_listener.Take(), "F155 S(cam) ");
+    EXPECT_EQ(m_scanner.m_cameras.GetCount(), 1);
 }
 
 TEST_F(ScannerFilter, PhasesDecideWhatIsAccepted)
