@@ -96,7 +96,7 @@ TEST(ManyCameras, TypingFindsTheRow)
     for (int i = 0; i < 50; ++i)
         frames.push_back(NumberedCamera(i));
     std::vector<unsigned char> typed = DiscoveryReplyFrame(2, 0x77, 200, 0, 8088, "Typed to");
-    typed[6] = 0xAB;
+    typed[6] = 0xAA;  // a station's MAC (0xAB would be a group address)
     frames.push_back(typed);
     h.DeliverCameras(frames, 51);
     h.ClickCamera(3);
