@@ -168,11 +168,12 @@ bool IsHeader(const std::vector<std::string>& cells)
 
 }  // namespace
 
-bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn)
+bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn,
+                  std::vector<bool>* pQuoted)
 {
     pCells->assign(1, std::string());
+    std::vector<bool> quoted(1, false);
     bool bQuoted = false;
-    bool bWasQuoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         std::string& cell = pCells->back();
@@ -187,15 +188,19 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int
             }
         } else if (c == ',') {
             pCells->push_back(std::string());
-            bWasQuoted = false;
-        } else if (c == '"' && Trim(cell).empty() && !bWasQuoted) {
+            quoted.push_back(false);
+        } else if (c == '"' && Trim(cell).empty() && !quoted.back()) {
             cell.clear();
             bQuoted = true;
-            bWasQuoted = true;
-        } else {
+            quoted.back() = true;
+        } else if (!quoted.back() || (c != ' ' && c != '\t')) {
+            // After a quoted cell's closing quote only blanks are expected;
+            // anything else is kept, blanks are not.
             cell += c;
         }
     }
+    if (pQuoted != nullptr)
+        *pQuoted = quoted;
     if (bQuoted) {
         *pBadColumn = static_cast<int>(pCells->size());
         return false;
@@ -246,12 +251,19 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
             error.reason = reason;
             pErrors->push_back(error);
         };
-        std::vector<std::string> cells;
+        std::vector<std::string> raw;
+        std::vector<bool> quoted;
         int nBadColumn = 0;
-        if (!SplitCsvLine(line, &cells, &nBadColumn)) {
+        if (!SplitCsvLine(line, &raw, &nBadColumn, &quoted)) {
             fail(nBadColumn, "a quoted cell is not closed");
             continue;
         }
+        // The header's names and the cells of values are trimmed; texts
+        // (name, user) keep every byte, quoted or not, and so does every
+        // quoted cell. A cell the formula guard marked comes back as it was.
+        std::vector<std::string> cells(raw.size());
+        for (size_t c = 0; c < raw.size(); ++c)
+            cells[c] = UnguardCsvCell(quoted[c] ? raw[c] : Trim(raw[c]));
         // Spreadsheets in many languages save CSV with semicolons: the
         // first line would be one cell holding them all.
         if (bFirst && cells.size() == 1 && line.find(';') != std::string::npos) {
@@ -260,11 +272,8 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
             return false;
         }
         // A row a spreadsheet left with empty cells only (",,,,") names no camera.
-        if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return Trim(cell).empty(); }))
+        if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return cell.empty(); }))
             continue;
-        // A cell the formula guard marked comes back as it was.
-        for (std::string& cell : cells)
-            cell = UnguardCsvCell(Trim(cell));
         if (bFirst && IsHeader(cells)) {
             bFirst = false;
             order.clear();
@@ -304,9 +313,14 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
         bool bHasMac = false;
         size_t nErrorsBefore = pErrors->size();
         for (size_t c = 0; c < order.size(); ++c) {
-            const std::string cell = c < cells.size() ? cells[c] : std::string();
             if (order[c] < 0)
                 continue;
+            bool bText = order[c] == COL_NAME || order[c] == COL_PPPOE_USER;
+            // An unquoted text cell of blanks alone is an empty cell, as a
+            // spreadsheet writes one; blanks around a text are the text's.
+            bool bUntrimmed = c < cells.size() && bText && !quoted[c] && !cells[c].empty();
+            const std::string cell =
+                c >= cells.size() ? std::string() : bUntrimmed ? UnguardCsvCell(raw[c]) : cells[c];
             if (order[c] >= LISTED_COLUMN_BASE) {
                 if (!cell.empty())
                     plan.listed.push_back(ListedCell{static_cast<int>(c + 1), ColumnName(order[c]), cell});

@@ -68,5 +68,9 @@ const size_t MAX_PLAN_ERROR_LINES = 20;
 std::vector<std::string> PlanErrorLines(const std::string& fileName, const std::vector<PlanError>& errors);
 
 // Splits one CSV line into cells (quotes doubled inside quoted cells); false
-// with the 1-based column of an unterminated quote.
-bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn);
+// with the 1-based column of an unterminated quote. A quoted cell is its
+// bytes between the quotes, every one (blanks outside the quotes are no
+// part of it); an unquoted cell comes back untrimmed. pQuoted, when given,
+// tells which cells were quoted.
+bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn,
+                  std::vector<bool>* pQuoted = nullptr);

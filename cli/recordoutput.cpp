@@ -142,7 +142,11 @@ void SortCameras(std::vector<CameraRecord>* pCameras, CameraSortKey key)
 std::string CsvCell(const std::string& cell)
 {
     std::string text = GuardCsvCell(cell);
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
+    // Blanks at either end are quoted too: many readers trim an unquoted
+    // cell, and a name must come back with every byte.
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    bool bEdgeBlank = !text.empty() && (blank(text.front()) || blank(text.back()));
+    if (!bEdgeBlank && text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
     for (char c : text) {

@@ -61,5 +61,5 @@ TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader = t
                       const std::vector<std::string>* pConflicts = nullptr, bool bMode = false);
 
 // One CSV cell: with the formula guard of GuardCsvCell, and quoted when it
-// holds a comma, a quote or a line break.
+// holds a comma, a quote or a line break, or begins or ends with a blank.
 std::string CsvCell(const std::string& text);

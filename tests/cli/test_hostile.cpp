@@ -4,6 +4,8 @@
 #include "fakesegment.h"
 
 #include "cameraframes.h"
+#include "planfile.h"
+#include "recordoutput.h"
 #include "recordtexts.h"
 #include "statustable.h"
 
@@ -189,6 +191,84 @@ TEST(HeldAddress, SetRefusesAnAddressAnotherCameraHoldsUnlessForced)
     EXPECT_EQ(run.Run({"set", mac, "--ip", FormatIPv4(first.ip), "--name", "Own", "--wait", "300", "--no-probe"}), 0)
         << run.err.str();
     EXPECT_EQ(run.err.str().find("is held by"), std::string::npos) << run.err.str();
+}
+
+// Blanks at the edges of a text: quoted on the way out, every byte kept on
+// the way back.
+TEST(EdgeBlanks, CsvQuotesACellThatBeginsOrEndsWithABlank)
+{
+    const struct {
+        const char* pszCell;
+        const char* pszWritten;
+    } cases[] = {
+        {" Lobby", "\" Lobby\""},
+        {"Lobby ", "\"Lobby \""},
+        {"  both  ", "\"  both  \""},
+        {"tab\t", "\"tab\t\""},
+        {" ", "\" \""},
+        {"in side", "in side"},
+        {"\tformula", "'\tformula"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvCell(c.pszCell), c.pszWritten) << "[" << c.pszCell << "]";
+}
+
+TEST(EdgeBlanks, PlanKeepsQuotedCellsAndTextsWholeAndTrimsOnlyValues)
+{
+    std::vector<PlanLine> lines;
+    std::vector<PlanError> errors;
+    ASSERT_TRUE(ReadPlan(" mac , ip ,name, pppoe_user , port\n"
+                         "02:4b:00:00:00:01, 10.0.0.5 ,\"  Hall  \" , office ,  81 \n"
+                         "02:4b:00:00:00:02,,  Yard , ,\n"
+                         "02:4b:00:00:00:03,,\"'=SUM(A1) \",\" \",\n",
+                         &lines, &errors))
+        << (errors.empty() ? "" : FormatPlanError("p", errors[0]));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(FormatIPv4(lines[0].change.ip), "10.0.0.5");
+    EXPECT_EQ(lines[0].change.port, 81);
+    EXPECT_EQ(lines[0].change.name, "  Hall  ");
+    EXPECT_EQ(lines[0].change.user, " office ");
+    EXPECT_EQ(lines[1].change.name, "  Yard ");
+    EXPECT_FALSE(lines[1].change.hasUser) << "blanks alone are an empty cell";
+    EXPECT_EQ(lines[2].change.name, "=SUM(A1) ");
+    EXPECT_TRUE(lines[2].change.hasUser);
+    EXPECT_EQ(lines[2].change.user, " ");
+}
+
+// list --format csv, then apply of that listing with one address changed:
+// the names go back to the cameras exactly, blanks and all.
+TEST(EdgeBlanks, AListedNameGoesBackWithItsBlanks)
+{
+    SimSegment cameras = TestSegment(3);
+    const char* const NAMES[] = {"  Lobby", "Gate  ", " both "};
+    for (size_t i = 0; i < 3; ++i) {
+        std::memset(cameras.cameras[i].record.cameraName, 0, TEXT_FIELD_SIZE);
+        std::memcpy(cameras.cameras[i].record.cameraName, NAMES[i], std::strlen(NAMES[i]));
+    }
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    ASSERT_EQ(run.Run({"list", "--wait", "200", "--format", "csv", "--sort", "mac"}), 0);
+    std::string listing = run.out.str();
+    for (const char* pszName : NAMES)
+        EXPECT_NE(listing.find(std::string(",\"") + pszName + "\","), std::string::npos) << listing;
+    // Each camera a new port (the cell before the empty conflict cell).
+    std::vector<std::string> rows = OutLines(listing);
+    std::string plan = rows[0] + "\n";
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].back(), ',') << rows[i];
+        size_t portStart = rows[i].rfind(',', rows[i].size() - 2) + 1;
+        plan += rows[i].substr(0, portStart) + std::to_string(8000 + i) + ",\n";
+    }
+    const std::string file = testing::TempDir() + "edge-blanks.csv";
+    std::ofstream(file) << plan;
+    ASSERT_EQ(run.Run({"apply", file, "--wait", "200", "--no-probe"}), 0) << run.err.str() << plan;
+    EXPECT_EQ(SetsSent(segment), 3);
+    for (size_t i = 0; i < 3; ++i) {
+        const CameraRecord& now = segment.Simulator().GetSegment().cameras[i].record;
+        EXPECT_EQ(std::string(now.cameraName), NAMES[i]);
+        EXPECT_GE(now.port1, 8001);
+    }
 }
 
 // A link that fails at any step of a discovery: the failure is named and
