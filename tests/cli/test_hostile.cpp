@@ -170,7 +170,7 @@ TEST(HeldAddress, SetRefusesAnAddressAnotherCameraHoldsUnlessForced)
         CFakeSegment segment(cameras, SimBehaviour());
         FakeRun run(segment);
         std::vector<std::string> args = {"set", mac, "--ip", held, "--mask", "255.0.0.0", "--gateway", "0.0.0.0",
-                                         "--wait", "300"};
+                                         "--static", "--wait", "300"};
         if (*pszProbe != '\0')
             args.push_back(pszProbe);
         EXPECT_EQ(run.Run(args), 2) << run.err.str();
@@ -188,7 +188,9 @@ TEST(HeldAddress, SetRefusesAnAddressAnotherCameraHoldsUnlessForced)
     // Its own address back again, or one nobody holds: no refusal.
     CFakeSegment segment(cameras, SimBehaviour());
     FakeRun run(segment);
-    EXPECT_EQ(run.Run({"set", mac, "--ip", FormatIPv4(first.ip), "--name", "Own", "--wait", "300", "--no-probe"}), 0)
+    EXPECT_EQ(run.Run({"set", mac, "--ip", FormatIPv4(first.ip), "--static", "--name", "Own", "--wait", "300",
+                       "--no-probe"}),
+              0)
         << run.err.str();
     EXPECT_EQ(run.err.str().find("is held by"), std::string::npos) << run.err.str();
 }
@@ -243,6 +245,7 @@ TEST(EdgeBlanks, AListedNameGoesBackWithItsBlanks)
     SimSegment cameras = TestSegment(3);
     const char* const NAMES[] = {"  Lobby", "Gate  ", " both "};
     for (size_t i = 0; i < 3; ++i) {
+        cameras.cameras[i].record.currentStatus = STATUS_ETHERNET_MANUAL;
         std::memset(cameras.cameras[i].record.cameraName, 0, TEXT_FIELD_SIZE);
         std::memcpy(cameras.cameras[i].record.cameraName, NAMES[i], std::strlen(NAMES[i]));
     }
