@@ -54,10 +54,10 @@ public:
     // Asks the current run to stop and waits up to 100 x 10 ms (serving sent
     // messages) for it to finish; returns 1. Callable from any thread, with
     // or without a run, but not always at once: a running loop sees the stop
-    // within its 100 ms wait, and a run that already finished costs nothing;
-    // when no run has finished since the loop was made, or since the last
-    // Announce (a run announced that never started), nothing can end the
-    // wait, and the call takes the whole second.
+    // within its 100 ms wait, and a run that already finished costs nothing,
+    // as does a loop that was never announced nor run; after an Announce
+    // whose run never started, nothing can end the wait, and the call takes
+    // the whole second.
     int Stop();
     // Asks the current run (or the announced one) to stop, without waiting.
     void AskToStop();

@@ -262,6 +262,9 @@ void CReceiveLoop::AskToStop()
 int CReceiveLoop::Stop()
 {
     AskToStop();
+    // A loop that was never announced nor run has no run to wait for.
+    if (m_nLastTicket == 0)
+        return 1;
     for (int i = 0; i < STOP_WAIT_ROUNDS; ++i) {
         if (m_bLoopFinished)
             break;
