@@ -14,6 +14,9 @@ fi
 ip link set lo up 2>/dev/null || true
 app="$1"; probe="$2"; wine_run="$3"; shots="$4"
 title="Quillmar v1.57"
+apply_id=$(sed -n 's/^#define IDC_APPLY  *\([0-9]*\).*/\1/p' "$(dirname "$0")/../../app/resource.h")
+show_id=$(sed -n 's/^#define IDC_SHOW_CAMERA  *\([0-9]*\).*/\1/p' "$(dirname "$0")/../../app/resource.h")
+[ -n "$apply_id" ] && [ -n "$show_id" ] || { echo "dpi layout: no button ids in app/resource.h" >&2; exit 1; }
 work=$(mktemp -d /tmp/kestrova-dpi.XXXXXX)
 xvfb_pid=""
 cleanup() {
@@ -73,6 +76,8 @@ run() {  # name probe-commands...
     # Nothing of this run is left for the next one (waiting for the server
     # to go by itself can take as long as its desktop lingers).
     /usr/lib/wine/wineserver -k 2>/dev/null || true
+    # Gone before the next run's registry change, or its saving could undo it.
+    /usr/lib/wine/wineserver -w 2>/dev/null || true
     cat "$work/$name.out"
     [ "$app_rc" = 1 ] || fail "$name: Kestrova exited with $app_rc, not 1"
     return $rc
@@ -105,6 +110,20 @@ for dpi in 144 192; do
     done
 done
 echo "dpi layout: 96, 144 and 192 DPI: $(value dpi-96 controls) controls, none clipped, overlapping or cut; view $(value dpi-96 view), $(value dpi-144 view), $(value dpi-192 view); screenshots in $shots"
+
+# The checks can fail: with a button moved onto another from outside and
+# the frame made smaller, the probe names the moved button. (Wine places a
+# window moved from another process by coordinates scaled its own way, so
+# the button may land outside the view rather than on the other one: either
+# is a fault the probe must see.)
+set_dpi 96
+if run spoiled spoil $apply_id $show_id layout; then
+    fail "a spoiled layout passed"
+fi
+[ "$(value spoiled dpi)" = 96 ] || fail "the spoiled run is at $(value spoiled dpi) DPI, not 96"
+grep -Eq "^problem: Button $apply_id .*(is clipped|overlaps)" "$work/spoiled.out" ||
+    fail "the probe did not see the moved button"
+echo "dpi layout: a spoiled layout is caught: $(grep -c '^problem:' "$work/spoiled.out") problem(s)"
 
 # Without the packet-capture library: warned, and the window runs on.
 set_dpi 96

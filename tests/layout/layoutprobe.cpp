@@ -9,6 +9,9 @@
 //                               the view the frame shows, crosses another control or a
 //                               group box's edge, or whose text does not fit it; the
 //                               widths of the list views' columns
+//   layoutprobe spoil A B       spoil the layout, so that the checks can be seen to fail:
+//                               move control A of the view onto control B and make the
+//                               frame half as high
 //   layoutprobe close           close the main window
 //
 // Exit code 0 when every command succeeded, 2 at the first that failed
@@ -293,6 +296,23 @@ int main(int argc, char** argv)
                 std::printf("no message box to dismiss\n");
         } else if (cmd == "layout") {
             bOk = Layout();
+        } else if (cmd == "spoil") {
+            HWND hView = FindView();
+            HWND hA = hView != nullptr ? GetDlgItem(hView, std::atoi(arg(1))) : nullptr;
+            HWND hB = hView != nullptr ? GetDlgItem(hView, std::atoi(arg(2))) : nullptr;
+            RECT rcB, rcFrame;
+            bOk = hA != nullptr && hB != nullptr && GetWindowRect(hB, &rcB) && GetWindowRect(g_hMain, &rcFrame);
+            if (bOk) {
+                POINT ptOrigin = {0, 0};
+                ClientToScreen(hView, &ptOrigin);
+                SetWindowPos(hA, nullptr, rcB.left - ptOrigin.x + 4, rcB.top - ptOrigin.y + 2, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(g_hMain, nullptr, 0, 0, rcFrame.right - rcFrame.left, (rcFrame.bottom - rcFrame.top) / 2,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                DWORD_PTR dwResult = 0;
+                SendMessageTimeoutA(g_hMain, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &dwResult);
+            }
+            i += 2;
         } else if (cmd == "close") {
             bOk = PostMessageA(g_hMain, WM_CLOSE, 0, 0) != FALSE;
         } else {
