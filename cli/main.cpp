@@ -37,5 +37,15 @@ int main(int argc, char** argv)
     env.stop = StopRequested;
     env.stopExitCode = StopExitCode;
     env.outputClosed = OutputClosed;
-    return RunCli(argc, argv, env);
+    int code = RunCli(argc, argv, env);
+    // A command that a stop request ended has written its lines and its
+    // report; the calling script is told it was interrupted the way it
+    // expects, so that `for m in ...; do kestrova-cli set $m ...; done`
+    // stops too.
+    if (StopRequested() && code == StopExitCode()) {
+        std::cout.flush();
+        std::cerr.flush();
+        EndByStopSignal();
+    }
+    return code;
 }

@@ -20,6 +20,11 @@ bool StopRequested();
 // The exit code a stop request ends a command with: 130 for Ctrl+C (SIGINT),
 // 143 for SIGTERM (and for closing the console on Windows); 0 without one.
 int StopExitCode();
+// Once a command has written everything after a stop request: natively the
+// signal's default action is restored and the signal raised again, so the
+// caller sees a death by that signal (a shell's loop stops, $? is 130 or
+// 143); on Windows nothing happens and the exit code tells.
+void EndByStopSignal();
 // True once standard output is a pipe whose reader has gone away, so that a
 // program waiting for news (watch | head -n 2) ends without another write.
 bool OutputClosed();

@@ -91,6 +91,23 @@ int StopExitCode()
     return g_nStopSignal == 0 ? 0 : 128 + static_cast<int>(g_nStopSignal);
 }
 
+void EndByStopSignal()
+{
+    int nSignal = g_nStopSignal;
+    if (nSignal == 0)
+        return;
+    std::fflush(nullptr);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_DFL;
+    sigaction(nSignal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, nSignal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(nSignal);
+}
+
 bool OutputClosed()
 {
     // The write end of a pipe reports an error once its reader is gone.

@@ -58,6 +58,11 @@ bool StopRequested() { return g_nStopCode != 0; }
 
 int StopExitCode() { return g_nStopCode; }
 
+void EndByStopSignal()
+{
+    // A console program has no death by signal: exit code 130 (143) tells.
+}
+
 bool OutputClosed()
 {
     // Not known without writing: a zero-byte write to a byte-mode pipe can

@@ -252,6 +252,42 @@ if [ "$mode" = native ]; then
         [ "$(grep -c ',not yet answered,' "$work/stop-report.csv")" = 2 ] || seg_fail "apply ($sig): report lines"
         [ "$(grep -c '  not yet answered' "$work/stop.out")" = 2 ] || seg_fail "apply ($sig): result lines"
     done
+
+    # After its lines and report the program dies by the signal itself, so a
+    # script's loop over cameras stops at Ctrl+C. As a terminal does, the
+    # signal goes to the loop's whole process group; the loop's shell and the
+    # program start with SIGINT at its default (signalrun.py).
+    loop_fail() { /bin/kill -s KILL -- "-$loop_pid" 2>/dev/null; seg_fail "$@"; }
+    for sig in INT TERM; do
+        start_sim --restart-ms 600000
+        rm -f "$work/loop.status" "$work/loop.marker" "$work/stop-report.csv"
+        if [ "$sig" = INT ]; then
+            python3 "$root/tests/cli/signalrun.py" "$work/loop.status" bash -c \
+                'for n in 1 2; do "$@" || s=$?; echo "went on after $s" >>"$0"; done' "$work/loop.marker" \
+                ip netns exec "kh-$id" "$cli" apply "$work/stop.csv" --report "$work/stop-report.csv" --timeout 600 \
+                --wait 1500 >"$work/stop.out" 2>"$work/stop.err" </dev/null &
+        else
+            python3 "$root/tests/cli/signalrun.py" "$work/loop.status" \
+                ip netns exec "kh-$id" "$cli" apply "$work/stop.csv" --report "$work/stop-report.csv" --timeout 600 \
+                --wait 1500 >"$work/stop.out" 2>"$work/stop.err" </dev/null &
+        fi
+        loop_pid=$!
+        seg_wait_until 60 '[ "$(sets_received)" -ge 2 ]' || loop_fail "loop ($sig): the sets did not arrive"
+        if [ "$sig" = INT ]; then
+            /bin/kill -s INT -- "-$loop_pid"  # Ctrl+C on the terminal: the whole group
+        else
+            kill -TERM "$(cat "$work/loop.status.pid")"  # the program alone, as a service manager stops it
+        fi
+        seg_wait_until 20 '[ -f "$work/loop.status" ] || [ -f "$work/loop.marker" ]' ||
+            loop_fail "loop ($sig): the program did not end"
+        [ ! -f "$work/loop.marker" ] || loop_fail "SIG$sig: the loop went on to the next camera ($(cat "$work/loop.marker"))"
+        want="signal 2"; [ "$sig" = TERM ] && want="signal 15"
+        [ "$(cat "$work/loop.status")" = "$want" ] ||
+            loop_fail "SIG$sig: ended with $(cat "$work/loop.status"), expected $want"
+        wait "$loop_pid" 2>/dev/null
+        [ "$(grep -c '  not yet answered' "$work/stop.out")" = 2 ] || seg_fail "loop ($sig): result lines"
+        [ "$(grep -c ',not yet answered,' "$work/stop-report.csv")" = 2 ] || seg_fail "loop ($sig): report lines"
+    done
 fi
 
 # The adapter taken down while a set is being verified: the link's failure
