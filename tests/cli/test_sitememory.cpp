@@ -27,9 +27,11 @@ using kestrova::cli::StoredEvent;
 
 namespace {
 
+// Each run its own files: two runs of the tests at once (two trees) must
+// not share a database, nor take each other's watcher lock.
 std::string FreshDb(const std::string& name)
 {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = ::testing::TempDir() + "kestrova-" + std::to_string(getpid()) + "-" + name;
     for (const char* suffix : {"", "-wal", "-shm", ".lock"})
         std::remove((path + suffix).c_str());
     return path;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 inline std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -19,9 +21,11 @@ inline std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// Named after the process too: two runs of the tests at once (two trees on
+// one machine) must not write each other's files.
 inline std::string TempFile(const std::string& name, const std::string& content)
 {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = ::testing::TempDir() + "kestrova-" + std::to_string(getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
