@@ -192,8 +192,12 @@ bool CCaptureSession::Accepts(const unsigned char* pFrame, unsigned nLength) con
 
 void CCaptureSession::Deliver(const unsigned char* pFrame, unsigned nCaptured, unsigned nLength)
 {
-    // A frame longer than the snap length cannot be handed on whole.
-    if (nCaptured < nLength)
+    // A frame longer than the snap length cannot be handed on whole. A
+    // header claiming more bytes than the snap length lets through is not
+    // a captured frame at all (a capture library has been seen to hand back
+    // such lengths): it would fit no read and never the ring, and waiting
+    // for room for it would stop the capture for good.
+    if (nCaptured < nLength || nLength > static_cast<unsigned>(m_nSnapLength))
         return;
     for (;;) {
         if (!Accepts(pFrame, nLength))

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Runs inside the virtual machine of scripts/i686-wire.sh (from its run
+# disk, mounted at /payload): the i686 programs under 32-bit Wine, which the
+# guest's emulated processor runs as a real one would, against the camera
+# simulator on the guest's own private segments. Prints each part's result
+# and exits 0 only when every part passed.
+set -u
+payload=/payload
+repo=$payload/repo
+build=$payload/build
+camsim=$payload/camsim
+export KESTROVA_WINE=/usr/lib/wine/wine WINEARCH=win32 WINEDEBUG=-all GTEST_COLOR=no
+status=0
+now() { date +%s; }
+part() {  # name, command...
+    name="$1"; shift
+    t0=$(now)
+    echo "=== i686-guest: $name"
+    if "$@"; then
+        echo "--- i686-guest: $name: PASS ($(( $(now) - t0 )) s)"
+    else
+        echo "--- i686-guest: $name: FAIL ($(( $(now) - t0 )) s)"
+        status=1
+    fi
+}
+
+echo "i686-guest: $(uname -sr), $(nproc) processors, $(/usr/lib/wine/wine --version)"
+
+# The prefix every part copies comes made (build/wineprefix).
+[ -f "$build/wineprefix/system.reg" ] || { echo "i686-guest: no wine prefix on the run disk"; exit 1; }
+
+# The finder view on a wire: 24 cameras, two of which also answer from
+# another address, every reply twice and malformed frames in every burst.
+part "wire_tests (window on a wire)" \
+    sh "$repo/scripts/wire-test.sh" "$build" "$build/tests/wire/wire_tests.exe" "$camsim" 24 7 2 --duplicates --malformed
+
+# Kestrova.exe itself lists the simulated cameras in its window.
+part "Kestrova.exe lists the cameras" sh "$repo/scripts/i686-window-check.sh" "$build" "$camsim"
+
+# The command line: list, set and verify, and the rest of its wire test.
+part "cli_wire (kestrova-cli.exe)" \
+    sh "$repo/tests/cli/cli_wire.sh" wine "$build/bin/kestrova-cli.exe" "$camsim" "$repo/scripts/segment.sh" \
+       "$build/wineprefix"
+
+exit $status
