@@ -1,5 +1,7 @@
 #include "safetext.h"
 
+#include "charwidth.h"
+
 #include <cstdint>
 
 namespace {
@@ -66,6 +68,26 @@ bool IsInvisibleControl(uint32_t code)
            code == 0x2029 || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
+// Valid characters that take no column and show nothing: a name holding one
+// looks like another camera's name, and a table could not be checked by eye.
+// A terminal does not obey them, so JSON keeps them raw; people see them
+// escaped.
+bool IsHiddenFormat(uint32_t code)
+{
+    return code == 0x00AD || code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
+           (code >= 0x2060 && code <= 0x2064) || code == 0xFEFF || (code >= 0xE0000 && code <= 0xE007F);
+}
+
+// "\u200b", or "\U000e0041" above U+FFFF; returns the characters written.
+size_t AppendCodeEscape(std::string* pOut, uint32_t code)
+{
+    int nDigits = code > 0xFFFF ? 8 : 4;
+    *pOut += code > 0xFFFF ? "\\U" : "\\u";
+    for (int shift = (nDigits - 1) * 4; shift >= 0; shift -= 4)
+        *pOut += HEX[(code >> shift) & 0x0F];
+    return 2 + static_cast<size_t>(nDigits);
+}
+
 }  // namespace
 
 bool IsPlainAscii(const std::string& text)
@@ -104,11 +126,8 @@ std::string SafeTextClipped(const std::string& text, size_t nMaxChars)
             AppendByteEscape(&out, c);
             nChars += out.size() - nBefore;
             ++i;
-        } else if (IsInvisibleControl(code)) {
-            out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4)
-                out += HEX[(code >> shift) & 0x0F];
-            nChars += 6;
+        } else if (IsInvisibleControl(code) || IsHiddenFormat(code)) {
+            nChars += AppendCodeEscape(&out, code);
             i += nLength;
         } else {
             out.append(text, i, nLength);
@@ -158,12 +177,20 @@ std::string InertJson(std::string json)
 
 size_t TextWidth(const std::string& text)
 {
-    size_t nChars = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-            ++nChars;
+    size_t nColumns = 0;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t code = 0;
+        size_t nLength = c >= 0x80 ? DecodeUtf8(text, i, &code) : 0;
+        if (nLength == 0) {  // ASCII, or a byte SafeText would have escaped
+            ++nColumns;
+            ++i;
+        } else {
+            nColumns += static_cast<size_t>(CharColumns(code));
+            i += nLength;
+        }
     }
-    return nChars;
+    return nColumns;
 }
 
 bool IsFormulaLike(const std::string& cell)

@@ -14,7 +14,10 @@
 // or reorder a line, escaped: tab, line feed and carriage return as "\t",
 // "\n", "\r"; every other control byte and every byte that is not part of
 // valid UTF-8 as "\x1b"; the C1 controls and the line and paragraph
-// separators and direction marks of Unicode as "\u202e". Printable ASCII
+// separators and direction marks of Unicode as "\u202e"; the characters
+// that show nothing and take no column (U+00AD, U+061C, U+200B to U+200F,
+// U+2060 to U+2064, U+FEFF) likewise, and the tag characters (U+E0000 to
+// U+E007F) as "\U000e0041". Printable ASCII
 // and valid UTF-8 stay as they are. The result holds no control byte and is
 // valid UTF-8.
 std::string SafeText(const std::string& text);
@@ -29,7 +32,9 @@ std::string SafeTextClipped(const std::string& text, size_t nMaxChars);
 // strings, which keep their exact value.
 std::string InertJson(std::string json);
 
-// Characters of a valid UTF-8 text (what a column takes on a terminal).
+// Columns a text takes on a terminal, counted as wcwidth does: a wide
+// (East Asian) character two, a combining mark none, the rest one. Meant
+// for text SafeText gave; a byte that is not valid UTF-8 counts one.
 size_t TextWidth(const std::string& text);
 
 // Every byte printable ASCII (0x20 to 0x7E): SafeText leaves such a text as

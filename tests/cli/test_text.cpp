@@ -61,6 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"C1 control sequence introducer", "a\xc2\x9b" "2J", "a\\u009b2J"},
         EscapeCase{"right to left override", "cam\xe2\x80\xae" "gpj", "cam\\u202egpj"},
         EscapeCase{"line separator", "a\xe2\x80\xa8" "b", "a\\u2028b"},
+        EscapeCase{"zero width space", "Gate\xe2\x80\x8b" "1", "Gate\\u200b1"},
+        EscapeCase{"zero width non joiner", "a\xe2\x80\x8c" "b", "a\\u200cb"},
+        EscapeCase{"zero width joiner", "a\xe2\x80\x8d" "b", "a\\u200db"},
+        EscapeCase{"left to right mark", "a\xe2\x80\x8e" "b", "a\\u200eb"},
+        EscapeCase{"right to left mark", "a\xe2\x80\x8f" "b", "a\\u200fb"},
+        EscapeCase{"byte order mark", "\xef\xbb\xbf" "Cam", "\\ufeffCam"},
+        EscapeCase{"soft hyphen", "Ga\xc2\xad" "te", "Ga\\u00adte"},
+        EscapeCase{"arabic letter mark", "a\xd8\x9c" "b", "a\\u061cb"},
+        EscapeCase{"word joiner", "a\xe2\x81\xa0" "b", "a\\u2060b"},
+        EscapeCase{"invisible plus", "a\xe2\x81\xa4" "b", "a\\u2064b"},
+        EscapeCase{"tag characters", "Cam\xf3\xa0\x80\x81\xf3\xa0\x81\x81\xf3\xa0\x81\xbf",
+                   "Cam\\U000e0001\\U000e0041\\U000e007f"},
+        EscapeCase{"kept next to the hidden ones", "\xe2\x81\xa5\xe2\x80\x8a\xef\xbb\xbe",
+                   "\xe2\x81\xa5\xe2\x80\x8a\xef\xbb\xbe"},
         EscapeCase{"valid UTF-8 stays", "Caméra Süd ☃ 東京 \xf0\x9f\x93\xb7", "Caméra Süd ☃ 東京 \xf0\x9f\x93\xb7"},
         EscapeCase{"printable ASCII stays", "=cmd|' /c calc'!A1 \\x", "=cmd|' /c calc'!A1 \\x"}),
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return CaseName(info.param.pszName); });
@@ -83,6 +97,41 @@ bool IsInert(const std::string& text, bool bLineBreaksAllowed = false)
     for (char& c : lines)
         c = c == '\n' ? ' ' : c;
     return SafeText(lines) == lines;
+}
+
+struct WidthCase {
+    const char* pszText;
+    size_t nColumns;
+};
+
+// Columns on a terminal, as wcwidth counts them: wide characters two,
+// combining marks none.
+TEST(Escaping, TextWidthCountsTerminalColumns)
+{
+    const WidthCase cases[] = {
+        {"", 0},
+        {"Gate north", 10},
+        {"Caméra Süd ☃", 12},                      // precomposed: one column each
+        {"Came\xcc\x81ra", 6},                      // e + combining acute
+        {"a\xcc\x81\xcc\xa3\xcd\xa1", 1},           // several marks on one letter
+        {"東京カメラ", 10},                          // CJK and kana: two each
+        {"ｶﾒﾗ", 3},                                 // halfwidth kana: one each
+        {"ＡＢ", 4},                                 // fullwidth Latin: two each
+        {"한국", 4},                                 // Hangul syllables
+        {"\xf0\x9f\x93\xb7", 2},                    // camera emoji
+        {"\xf0\xa0\x80\x80", 2},                    // CJK extension B
+        {"\\u200b", 6},                             // escaped: the escape's columns
+        {"x\xff", 2},                               // a stray byte counts one
+    };
+    for (const WidthCase& c : cases)
+        EXPECT_EQ(TextWidth(c.pszText), c.nColumns) << SafeText(c.pszText);
+    // Every hidden character is escaped, so what is shown has its width.
+    for (const char* pszHidden : {"\xe2\x80\x8b", "\xef\xbb\xbf", "\xc2\xad", "\xd8\x9c", "\xe2\x81\xa2",
+                                  "\xf3\xa0\x80\xa0"}) {
+        std::string shown = SafeText(std::string("a") + pszHidden + "b");
+        EXPECT_TRUE(IsPlainAscii(shown)) << shown;
+        EXPECT_EQ(TextWidth(shown), shown.size()) << shown;
+    }
 }
 
 TEST(Escaping, RandomBytesComeOutInertAndClippedTextStaysShort)
@@ -175,6 +224,64 @@ TEST(HostileNames, TableShowsEachCameraOnOneInertLine)
     size_t nPortColumn = TextWidth(lines[0]) - std::strlen("port");
     for (const std::string& line : lines) {
         EXPECT_EQ(TextWidth(line.substr(0, line.find_last_of(' ') + 1)), nPortColumn) << line;
+    }
+}
+
+// Names in scripts that take two columns a character, marks that take none
+// and characters that show nothing: the table lines up on a terminal, one
+// camera one line, every hidden character escaped.
+TEST(HostileNames, TableColumnsLineUpByDisplayWidth)
+{
+    const char* const names[] = {
+        "東京カメラ北",                              // wide
+        "Came\xcc\x81ra Su\xcc\x88d",                 // combining accents
+        "ＡＢＣ gate",                               // fullwidth
+        "Gate\xe2\x80\x8b" "1",                       // zero width space
+        "\xef\xbb\xbf" "Gate2",                       // byte order mark
+        "Ga\xc2\xad" "te3 \xd8\x9c\xe2\x81\xa0\xe2\x80\x8d",   // soft hyphen, marks, joiners
+        "Cam\xf3\xa0\x80\x81\xf3\xa0\x81\x81",          // tags
+        "plain",
+    };
+    const size_t nNames = sizeof(names) / sizeof(names[0]);
+    SimSegment simSegment = TestSegment(static_cast<int>(nNames));
+    for (size_t i = 0; i < nNames; ++i) {
+        char* pName = simSegment.cameras[i].record.cameraName;
+        std::memset(pName, 0, TEXT_FIELD_SIZE);
+        std::memcpy(pName, names[i], std::strlen(names[i]));
+    }
+    CFakeSegment segment(simSegment, SimBehaviour());
+    FakeRun run(segment);
+    ASSERT_EQ(run.Run({"list", "--wait", "200", "--sort", "mac"}), 0) << run.err.str();
+    std::vector<std::string> lines = Lines(run.out.str());
+    ASSERT_EQ(lines.size(), nNames + 1) << run.out.str();
+    EXPECT_TRUE(IsInert(run.out.str(), true)) << run.out.str();
+    for (const char* pszHidden : {"\xe2\x80\x8b", "\xef\xbb\xbf", "\xc2\xad", "\xd8\x9c", "\xe2\x81\xa0",
+                                  "\xe2\x80\x8d", "\xf3\xa0"})
+        EXPECT_EQ(run.out.str().find(pszHidden), std::string::npos) << SafeText(pszHidden);
+    for (const char* pszEscape : {"Gate\\u200b1", "\\ufeffGate2", "\\u00ad", "\\u061c\\u2060\\u200d",
+                                  "Cam\\U000e0001\\U000e0041", "東京カメラ北", "Came\xcc\x81ra"})
+        EXPECT_NE(run.out.str().find(pszEscape), std::string::npos) << pszEscape << "\n" << run.out.str();
+    // Every column starts at the same display column on every line: the
+    // header's column starts, found by its words, hold on each row.
+    const std::string& header = lines[0];
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < header.size(); ++i) {
+        if (header[i] != ' ' && (i == 0 || header[i - 1] == ' '))
+            starts.push_back(TextWidth(header.substr(0, i)));
+    }
+    ASSERT_GE(starts.size(), 3u) << header;
+    for (size_t l = 1; l < lines.size(); ++l) {
+        const std::string& line = lines[l];
+        size_t nCut = 0;
+        for (size_t s = 1; s < starts.size(); ++s) {
+            // The byte where the display column starts[s] begins.
+            while (nCut < line.size() && TextWidth(line.substr(0, nCut)) < starts[s])
+                ++nCut;
+            ASSERT_LT(nCut, line.size()) << line;
+            EXPECT_EQ(TextWidth(line.substr(0, nCut)), starts[s]) << line;
+            EXPECT_EQ(line[nCut - 1], ' ') << "column " << s << " of: " << line;
+            EXPECT_NE(line[nCut], ' ') << "column " << s << " of: " << line;
+        }
     }
 }
 
