@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "planfile.h"
 #include "planload.h"
+#include "plankeeper.h"
 #include "recordtexts.h"
 #include "safetext.h"
 #include "setcommon.h"
@@ -41,6 +42,18 @@ struct ApplyOptions {
     int nWaitMs = 3000;
 };
 
+// The record of a line's camera that the line is about: of a camera heard
+// at two addresses, the one at the line's address, otherwise the first heard.
+const CameraRecord& RecordOfLine(const PlanLine& line, const std::vector<CameraRecord>& cameras, size_t nFirst)
+{
+    for (size_t i = nFirst; i < cameras.size() && line.change.hasIp; ++i) {
+        if (CameraMacKey(cameras[i].mac) == CameraMacKey(line.mac) &&
+            std::memcmp(cameras[i].ip, line.change.ip, 4) == 0)
+            return cameras[i];
+    }
+    return cameras[nFirst];
+}
+
 // The listed cells (status, wifi, conflict) of every found camera's line
 // against what discovery heard.
 std::vector<PlanError> CheckListed(const std::vector<PlanLine>& lines, const std::vector<SetJob>& jobs,
@@ -57,11 +70,52 @@ std::vector<PlanError> CheckListed(const std::vector<PlanLine>& lines, const std
     for (size_t i = 0; i < lines.size() && i < jobs.size(); ++i) {
         if (!jobs[i].bFound || lines[i].listed.empty())
             continue;
-        size_t nCamera = firstOf[CameraMacKey(jobs[i].mac)];
-        std::vector<PlanError> line = CheckListedCells(lines[i], cameras[nCamera], conflicts[nCamera], heard);
+        const CameraRecord& camera = RecordOfLine(lines[i], cameras, firstOf[CameraMacKey(jobs[i].mac)]);
+        size_t nCamera = static_cast<size_t>(&camera - cameras.data());
+        std::vector<PlanError> line = CheckListedCells(lines[i], camera, conflicts[nCamera], heard);
         errors.insert(errors.end(), line.begin(), line.end());
     }
     return errors;
+}
+
+// A listing row whose every cell repeats what its camera reports (at one
+// of the addresses it is heard at) changes nothing: it is no part of the
+// plan, so that a listing goes back unchanged, and no conflict of the
+// site (a camera heard twice, cameras on one factory address) is taken for
+// one of the plan. A line typed by hand is sent as typed.
+bool RepeatsCamera(const PlanLine& line, const SetJob& job, const std::vector<CameraRecord>& cameras)
+{
+    if (!job.bFound || line.listed.empty())
+        return false;
+    return std::any_of(cameras.begin(), cameras.end(), [&](const CameraRecord& camera) {
+        return CameraMacKey(camera.mac) == CameraMacKey(line.mac) && kestrova::cli::DriftFields(camera, line).empty();
+    });
+}
+
+// The addresses the plan gives, line by line. Before discovery (no cameras)
+// only the lines typed by hand count. A listing row's address that its
+// camera is heard at gives it nothing new: the row changes something else,
+// and the camera keeps what it holds, shared or not.
+std::vector<PlannedAddress> PlannedAddresses(const std::vector<PlanLine>& lines,
+                                             const std::vector<CameraRecord>* pCameras)
+{
+    std::vector<PlannedAddress> planned;
+    for (const PlanLine& line : lines) {
+        if (!line.change.hasIp)
+            continue;
+        if (!line.listed.empty()) {
+            if (pCameras == nullptr)
+                continue;
+            bool bHeld = std::any_of(pCameras->begin(), pCameras->end(), [&](const CameraRecord& camera) {
+                return CameraMacKey(camera.mac) == CameraMacKey(line.mac) &&
+                       std::memcmp(camera.ip, line.change.ip, 4) == 0;
+            });
+            if (bHeld)
+                continue;
+        }
+        planned.push_back({line.nLine, CameraMacKey(line.mac), AddressValue(line.change.ip)});
+    }
+    return planned;
 }
 
 int RunApply(CliEnvironment& env, const ApplyOptions& options)
@@ -96,7 +150,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     };
     std::string planName;
     std::vector<PlanLine> lines;
-    if (!LoadPlanFile(context, options.plan, &lines, &planName)) {
+    if (!LoadPlanFile(context, options.plan, &lines, &planName, true)) {
         reportRefused(std::vector<PlanError>());
         return EXIT_USAGE;
     }
@@ -107,11 +161,10 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
         jobs.push_back(job);
         jobLines.push_back(line.nLine);
     }
-    std::vector<PlannedAddress> planned;
-    for (const PlanLine& line : lines) {
-        if (line.change.hasIp)
-            planned.push_back({line.nLine, CameraMacKey(line.mac), AddressValue(line.change.ip)});
-    }
+    // A listing's rows are weighed once their cameras are heard: until then
+    // only the lines typed by hand are checked against each other.
+    std::vector<PlannedAddress> planned = PlannedAddresses(lines, nullptr);
+    bool bAnyAddress = std::any_of(lines.begin(), lines.end(), [](const PlanLine& l) { return l.change.hasIp; });
     auto refuse = [&](const std::vector<AddressConflict>& conflicts) {
         std::vector<PlanError> named;
         for (const AddressConflict& conflict : conflicts) {
@@ -151,7 +204,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     bool bConflictCells = std::any_of(lines.begin(), lines.end(), [](const PlanLine& l) {
         return std::any_of(l.listed.begin(), l.listed.end(), [](const ListedCell& c) { return c.column == "conflict"; });
     });
-    if (!FindJobCameras(context, options.nWaitMs, !planned.empty() || bConflictCells, &jobs, &cameras))
+    if (!FindJobCameras(context, options.nWaitMs, bAnyAddress || bConflictCells, &jobs, &cameras))
         return EXIT_FAILED;
     if (context.Stopped())
         return StoppedBeforeSending(context, &jobs, output);
@@ -162,6 +215,32 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
         reportRefused(listedErrors);
         return EXIT_USAGE;
     }
+    size_t nPlanned = lines.size();
+    for (size_t i = lines.size(); i-- > 0;) {
+        if (RepeatsCamera(lines[i], jobs[i], cameras)) {
+            lines.erase(lines.begin() + static_cast<long>(i));
+            jobs.erase(jobs.begin() + static_cast<long>(i));
+            jobLines.erase(jobLines.begin() + static_cast<long>(i));
+        }
+    }
+    std::vector<PlanError> repeated = RepeatedCameraErrors(lines);
+    if (!repeated.empty()) {
+        for (const std::string& line : PlanErrorLines(planName, repeated))
+            context.Error(line);
+        reportRefused(repeated);
+        return EXIT_USAGE;
+    }
+    if (lines.empty()) {
+        context.err << "every line repeats what its camera reports; nothing to send\n";
+        output.Finish(context, jobs);
+        return EXIT_DONE;
+    }
+    if (lines.size() != nPlanned)
+        context.err << (nPlanned - lines.size()) << " line(s) repeat what their camera reports and are left out\n";
+    planned = PlannedAddresses(lines, &cameras);
+    conflicts = CheckPlanDuplicates(planned, OwnAddresses(context));
+    if (!conflicts.empty())
+        return refuse(conflicts);
     // A camera whose reply did not carry its password gets the one given, so
     // that its line can go (it is refused otherwise).
     for (SetJob& job : jobs) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 
 const char* const PLAN_COLUMNS[] = {"mac",  "ip",   "mask", "gateway", "mode",      "name",
                                     "port", "dns1", "dns2", "dns3",    "pppoe_user"};
@@ -208,7 +209,30 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int
     return true;
 }
 
-bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors)
+namespace {
+
+std::string AlsoPlanned(const unsigned char mac[6], int nEarlierLine)
+{
+    return FormatMacColons(mac) + " is also planned on line " + std::to_string(nEarlierLine) +
+           "; a camera may be planned once";
+}
+
+}  // namespace
+
+std::vector<PlanError> RepeatedCameraErrors(const std::vector<PlanLine>& lines)
+{
+    std::map<std::string, int> macLines;
+    std::vector<PlanError> errors;
+    for (const PlanLine& line : lines) {
+        auto planned = macLines.emplace(std::string(reinterpret_cast<const char*>(line.mac), 6), line.nLine);
+        if (!planned.second)
+            errors.push_back(PlanError{line.nLine, line.nMacColumn, "mac", AlsoPlanned(line.mac, planned.first->second)});
+    }
+    return errors;
+}
+
+bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors,
+              bool bListingRepeats)
 {
     pLines->clear();
     pErrors->clear();
@@ -216,6 +240,7 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
     for (int c = 0; c < PLAN_COLUMN_COUNT; ++c)
         order.push_back(c);
     std::map<std::string, int> macLines;  // each camera's line
+    std::set<std::string> listingMacs;    // those whose first line is a listing row
     bool bFirst = true;
     size_t nStart = 0;
     // Spreadsheets on Windows start UTF-8 files with a byte-order mark.
@@ -341,14 +366,16 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
         }
         if (pErrors->size() != nErrorsBefore)
             continue;
+        plan.nMacColumn = static_cast<int>(std::find(order.begin(), order.end(), int(COL_MAC)) - order.begin()) + 1;
         std::string key(reinterpret_cast<const char*>(plan.mac), 6);
         auto planned = macLines.emplace(key, nLine);
-        if (!planned.second) {
+        if (!plan.listed.empty() && planned.second)
+            listingMacs.insert(key);
+        // A listing's rows of one camera are kept for the caller to weigh.
+        bool bListingRepeat = bListingRepeats && !plan.listed.empty() && listingMacs.count(key) != 0;
+        if (!planned.second && !bListingRepeat) {
             // Both lines named: the user decides which one holds the camera's settings.
-            auto it = std::find(order.begin(), order.end(), int(COL_MAC));
-            fail(static_cast<int>(it - order.begin()) + 1,
-                 FormatMacColons(plan.mac) + " is also planned on line " + std::to_string(planned.first->second) +
-                     "; a camera may be planned once");
+            fail(plan.nMacColumn, AlsoPlanned(plan.mac, planned.first->second));
             continue;
         }
         pLines->push_back(plan);

@@ -27,6 +27,7 @@ struct PlanLine {
     unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
     NetworkChange change;
     std::vector<ListedCell> listed;  // the non-empty ones
+    int nMacColumn = 1;              // 1-based
 };
 
 struct PlanError {
@@ -41,12 +42,21 @@ struct PlanError {
 // otherwise the columns come in the order above. The columns that `list
 // --format csv` adds (wifi, status, conflict) may be named and are passed
 // kept as ListedCell, so that a listing goes back as a plan; any other name is refused. A
-// camera planned on two lines is refused with both lines named. Blank lines and lines starting with '#' are
+// camera planned on two lines is refused with both lines named, unless
+// bListingRepeats and both lines are listing rows (they carry a listed
+// cell): a listing gives a camera heard at two addresses a row for each, and
+// the caller refuses them once it knows which of them change anything
+// (RepeatedCameraErrors). Blank lines and lines starting with '#' are
 // skipped. A quoted cell may span lines. A cell that CSV output guarded
 // against spreadsheet formulas ("'=...") is read without that apostrophe.
 // Every bad cell gives one error; the lines come back only when there are
 // none.
-bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors);
+bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vector<PlanError>* pErrors,
+              bool bListingRepeats = false);
+
+// A camera on two lines of the plan: the later line, in its mac column,
+// names the earlier one, as ReadPlan does.
+std::vector<PlanError> RepeatedCameraErrors(const std::vector<PlanLine>& lines);
 
 // The listed cells of a line against its camera as discovered: a status or
 // wifi cell that differs from what the camera reports, or a conflict cell

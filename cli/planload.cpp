@@ -4,7 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-bool LoadPlanFile(CommandContext& context, const std::string& path, std::vector<PlanLine>* pLines, std::string* pName)
+bool LoadPlanFile(CommandContext& context, const std::string& path, std::vector<PlanLine>* pLines, std::string* pName,
+                  bool bListingRepeats)
 {
     // "-": the plan comes from standard input, as with other tools.
     bool bStdin = path == "-";
@@ -30,7 +31,7 @@ bool LoadPlanFile(CommandContext& context, const std::string& path, std::vector<
         text << in.rdbuf();
     }
     std::vector<PlanError> errors;
-    if (!ReadPlan(text.str(), pLines, &errors)) {
+    if (!ReadPlan(text.str(), pLines, &errors, bListingRepeats)) {
         for (const std::string& line : PlanErrorLines(*pName, errors))
             context.Error(line);
         return false;
