@@ -439,7 +439,10 @@ sed '2s/^\([^,]*\),[^,]*,/\1,192.168.0.99,/' "$work/out" >"$work/listed.csv"
 grep -q "^$first,192.168.0.99,255.255.255.0," "$work/listed.csv" || seg_fail "list for a plan: the edit did not take"
 cli apply "$(path "$work/listed.csv")" --timeout 30 --wait 3000
 expect_rc 0 "apply the listing"
-[ "$(grep -c '  verified$' "$work/out")" = 12 ] || seg_fail "apply the listing: twelve cameras verified"
+# The rows that only repeat what their camera reports are left out: only
+# the changed camera is sent its set.
+[ "$(grep -c '  verified$' "$work/out")" = 1 ] || seg_fail "apply the listing: only the changed camera verified"
+expect_err "^11 line(s) repeat what their camera reports and are left out$" "apply the listing"
 expect_out "^$first  192.168.0.99  verified$" "apply the listing"
 grep -i "^camera mac=$first " "$work/dump.txt" | grep -q " ip=192.168.0.99 " || seg_fail "apply the listing: dump lacks the new address"
 # The same camera at a second address on another line: both lines named, nothing sent.
