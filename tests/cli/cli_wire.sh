@@ -445,9 +445,11 @@ expect_rc 0 "apply the listing"
 expect_err "^11 line(s) repeat what their camera reports and are left out$" "apply the listing"
 expect_out "^$first  192.168.0.99  verified$" "apply the listing"
 grep -i "^camera mac=$first " "$work/dump.txt" | grep -q " ip=192.168.0.99 " || seg_fail "apply the listing: dump lacks the new address"
-# The same camera at a second address on another line: both lines named, nothing sent.
+# The same camera on another line, both lines changing it: both lines
+# named, nothing sent (a row that only repeats the camera would be left out).
 before=$(sets_received)
 sed -n 2p "$work/listed.csv" | sed 's/,192.168.0.99,/,192.168.0.98,/' >>"$work/listed.csv"
+sed -i '2s/,192.168.0.99,/,192.168.0.97,/' "$work/listed.csv"
 cli apply "$(path "$work/listed.csv")" --wait 1500
 expect_rc 2 "apply a camera twice"
 expect_err "listed.csv, line 14, column 1 (mac): $first is also planned on line 2" "apply a camera twice"
