@@ -141,7 +141,7 @@ TEST(WatchKeep, ACameraBackOnItsFactoryAddressIsPutBackAndVerified)
     const CameraRecord c0 = cameras.cameras[0].record;
     CFakeSegment segment(cameras, SimBehaviour());
     const std::string plan = TempFile("keep-plan.csv", std::string(HEADER) + PlannedLine(c0, "10.9.0.11", "Gate"));
-    const std::string db = ::testing::TempDir() + "kestrova-" + std::to_string(getpid()) + "-keep-history.db";
+    const std::string db = TestFolder() + "keep-history.db";
     for (const char* suffix : {"", "-wal", "-shm"})
         std::remove((db + suffix).c_str());
     std::string out = Watch(segment, {"--keep", plan, "--no-probe", "--db", db},

@@ -226,7 +226,7 @@ TEST(Report, IsCheckedBeforeAnythingIsSentAndIsNeverThePlan)
     } cases[] = {
         {{"apply", plan, "--report", ::testing::TempDir() + "no-such-dir/r.csv"}, "cannot be written (No such file or directory); nothing was sent"},
         {{"apply", plan, "--report", plan}, "is the plan itself"},
-        {{"apply", plan, "--report", ::testing::TempDir() + "./" + plan.substr(::testing::TempDir().size())},
+        {{"apply", plan, "--report", TestFolder() + "./" + plan.substr(TestFolder().size())},
          "is the plan itself"},
         {{"set", a, "--name", "x", "--report", ::testing::TempDir() + "no-such-dir/r.csv"}, "cannot be written"},
         {{"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway", "10.9.0.1", "--report",

@@ -31,7 +31,7 @@ namespace {
 // not share a database, nor take each other's watcher lock.
 std::string FreshDb(const std::string& name)
 {
-    std::string path = ::testing::TempDir() + "kestrova-" + std::to_string(getpid()) + "-" + name;
+    std::string path = TestFolder() + name;
     for (const char* suffix : {"", "-wal", "-shm", ".lock"})
         std::remove((path + suffix).c_str());
     return path;

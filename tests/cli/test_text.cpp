@@ -234,7 +234,7 @@ TEST(HostileNames, TableColumnsLineUpByDisplayWidth)
 {
     const char* const names[] = {
         "東京カメラ北",                              // wide
-        "Came\xcc\x81ra Su\xcc\x88d",                 // combining accents
+        "Came\xcc\x81ra Su\xcc\x88" "d",             // combining accents
         "ＡＢＣ gate",                               // fullwidth
         "Gate\xe2\x80\x8b" "1",                       // zero width space
         "\xef\xbb\xbf" "Gate2",                       // byte order mark

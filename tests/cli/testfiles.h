@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,11 +23,27 @@ inline std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// Named after the process too: two runs of the tests at once (two trees on
-// one machine) must not write each other's files.
+// The test process's own folder under the temporary one, made on first use
+// and removed with everything in it when the process ends: two runs of the
+// tests at once (two trees on one machine) never write each other's files,
+// and no run leaves its files behind.
+inline const std::string& TestFolder()
+{
+    static const std::string folder = []() {
+        std::string path = ::testing::TempDir() + "kestrova-tests-" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(path);
+        std::atexit([]() {
+            std::error_code ignored;
+            std::filesystem::remove_all(TestFolder(), ignored);
+        });
+        return path;
+    }();
+    return folder;
+}
+
 inline std::string TempFile(const std::string& name, const std::string& content)
 {
-    std::string path = ::testing::TempDir() + "kestrova-" + std::to_string(getpid()) + "-" + name;
+    std::string path = TestFolder() + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
