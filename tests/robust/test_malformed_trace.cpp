@@ -78,15 +78,26 @@ void WaitForBurstHandled(CFinderHarness& h, int nBursts, int nWanted)
     CFinderHarness::PumpPending();
 }
 
-// Finds until the whole segment answers once the worker listens: the first
-// request can leave before the worker has posted its reads.
+// What the window told the user, for a failure's message.
+std::string ShownMessages(CFinderHarness& h)
+{
+    std::string text;
+    for (const std::string& m : h.View().m_messages)
+        text += "\nshown: " + m;
+    return text;
+}
+
+// Finds until the whole segment is listed. The view waits, as it does for the
+// user, until its worker receives before a request leaves, so one find is
+// normally enough; another goes out only when the first burst left and the
+// list is still short.
 void FindAllCameras(CFinderHarness& h, size_t nCameras)
 {
     for (int nAttempt = 0; nAttempt < 10; ++nAttempt) {
         int nBursts = SimBurstsLogged();
         h.Click(IDC_FIND_CAMERA);
         bool bLogged = CFinderHarness::PumpUntil([&] { return SimBurstsLogged() > nBursts; }, 20000);
-        ASSERT_TRUE(bLogged) << "the simulator did not answer";
+        ASSERT_TRUE(bLogged) << "the simulator did not answer" << ShownMessages(h);
         if (CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) >= static_cast<int>(nCameras); }, 3000))
             return;
     }
@@ -107,6 +118,8 @@ TEST(RobustMalformed, ListsExactlyTheValidCamerasAndAccessPointsAndKeepsSecretsO
     ASSERT_GT(expectedAps.size(), 4u);
 
     CFinderHarness h;
+    // The real link: a request leaves only once the worker hears its answers.
+    h.View().m_bAssumeReceiving = false;
     ASSERT_GE(SelectTestAdapter(h), 0) << "no adapter for " << TestEnv("KESTROVA_TEST_IFACE");
     FindAllCameras(h, expected.size());
 

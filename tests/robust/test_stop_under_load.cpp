@@ -32,6 +32,8 @@ TEST(RobustStop, TwoHundredAdapterChangesDuringAFlood)
     std::vector<CameraRecord> expected = ExpectedDiscovery(segment);
 
     CFinderHarness h;
+    // The real link: the first find leaves only once the worker receives.
+    h.View().m_bAssumeReceiving = false;
     int nTestRow = SelectTestAdapter(h);
     ASSERT_GE(nTestRow, 0) << "no adapter for " << TestEnv("KESTROVA_TEST_IFACE");
     int nAdapters = h.View().m_scanner.GetCount();
@@ -39,6 +41,7 @@ TEST(RobustStop, TwoHundredAdapterChangesDuringAFlood)
 
     // The view listens, so replies go through the whole program during the changes.
     h.Click(IDC_FIND_CAMERA);
+    ASSERT_TRUE(h.View().m_messages.empty()) << h.View().m_messages.front();
     CFloodKeeper keeper(h.View().m_scanner.GetItem(nTestRow)->pszDeviceName);
     keeper.Start();
     int nBursts = SimBurstsLogged();
