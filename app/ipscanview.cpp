@@ -132,7 +132,8 @@ CIPScanView::CIPScanView()
       m_nAccessPointRows(0),
       m_bConfirmSetReply(false),
       m_bFormFilled(false),
-      m_nFormRow(-1)
+      m_nFormRow(-1),
+      m_hStatusBar(nullptr)
 {
     std::memset(&m_formCamera, 0, sizeof(m_formCamera));
 }
@@ -152,6 +153,11 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     // group's tab stop from now on, before any handler runs.
     if (uMsg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
         UpdateRadioTabStop(LOWORD(wParam));
+    // The verification's own news and timers.
+    if (m_verifier.HandleMessage(uMsg, wParam, lParam)) {
+        lResult = 0;
+        return TRUE;
+    }
 
     typedef CMessageTable<CIPScanView> T;
     static const T::ENTRY s_entries[] = {
@@ -193,6 +199,19 @@ LRESULT CIPScanView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     FillAdapterCombo();
     m_scanner.StartThread();
+    m_verifier.Attach(
+        m_hWnd,
+        [this](DWORD* pdwError) {
+            // A round that cannot be heard is a failed link as much as one
+            // that cannot be sent.
+            if (m_scanner.EnsureReceiving(0, pdwError) == RECEIVE_OPEN_FAILED) {
+                if (*pdwError == 0)
+                    *pdwError = ERROR_OPEN_FAILED;
+                return false;
+            }
+            return m_scanner.DiscoverToVerify(pdwError);
+        },
+        [this](const std::string& text) { ShowStatus(text.c_str()); });
 
     InsertColumns(IDC_CAMERA_LIST, CAMERA_HEADERS, CAMERA_WIDTHS, CAMERA_COLUMNS);
     InsertColumns(IDC_AP_LIST, AP_HEADERS, AP_WIDTHS, ACCESS_POINT_COLUMNS);
@@ -249,13 +268,22 @@ LRESULT CIPScanView::OnAdapterChanged(UINT, WPARAM, LPARAM, BOOL&)
 {
     int nIndex = CComboBox(GetDlgItem(IDC_ADAPTER_COMBO)).GetCurSel();
     m_scanner.SetSelection(nIndex);
+    // A camera is verified on the adapter it was set on: that ends here.
+    BeginRequest();
     m_scanner.StopThread();
     m_scanner.StartThread();
     return 0;
 }
 
+void CIPScanView::BeginRequest()
+{
+    m_verifier.End();
+    ShowStatus("Ready");
+}
+
 LRESULT CIPScanView::OnFindCamera(UINT, WPARAM, LPARAM, BOOL&)
 {
+    BeginRequest();
     EnableSettings(FALSE);
     SetAddressColour(CLR_FIELD_GREY);
     EnableWireless(FALSE);
@@ -334,6 +362,7 @@ LRESULT CIPScanView::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     // The worker never waits for this window, so stopping it cannot hang on
     // a callback; it is stopped while the controls still exist, and no
     // longer reports to a view that is going.
+    m_verifier.End();
     m_scanner.SetListener(nullptr);
     m_scanner.StopThread();
     bHandled = FALSE;
@@ -534,6 +563,7 @@ void CIPScanView::OnFrameReceived(int nLength, const unsigned char* pFrame)
 {
     if (!IsProtocolFrame(nLength, pFrame))
         return;
+    m_verifier.OnFrame(nLength, pFrame);
     std::string line = FrameLogLine(nLength, pFrame);
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
@@ -1038,12 +1068,17 @@ LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
     // wireless capability.
     CameraRecord r = BuildSetRecord(m_formCamera, change);
 
+    // Armed before the request leaves, told after the confirmation.
+    BeginRequest();
+    m_verifier.ExpectNetwork(r, change);
     DWORD dwError = 0;
     if (!m_scanner.SetNetwork(r, &dwError)) {
+        m_verifier.End();
         ShowSendFailure(APPLY_NOT_SENT, dwError);
         return 0;
     }
     ShowMessage(APPLY_MESSAGE);
+    m_verifier.Start();
     return 0;
 }
 
@@ -1076,6 +1111,7 @@ LRESULT CIPScanView::OnPppoe(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CIPScanView::OnScanAccessPoint(UINT, WPARAM, LPARAM, BOOL&)
 {
+    BeginRequest();
     CListView(GetDlgItem(IDC_AP_LIST)).DeleteAllItems();
     m_nAccessPointRows = 0;
     m_scanner.ClearAccessPoints();
@@ -1183,12 +1219,18 @@ LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
     char szKey[KEY_BUFFER_SIZE];
     std::memset(szKey, 0, sizeof(szKey));
     std::memcpy(szKey, key.c_str(), key.size());
+    // The camera's acknowledgement is all its replies show of wireless
+    // settings: armed before the request leaves, told after the confirmation.
+    BeginRequest();
+    m_verifier.ExpectWireless(m_formCamera.mac);
     DWORD dwError = 0;
     if (!m_scanner.SetWireless(m_nFormRow, type, szSsid, code, szKey, &dwError)) {
+        m_verifier.End();
         ShowSendFailure(SUBMIT_NOT_SENT, dwError);
         return 0;
     }
     ShowMessage("Set ok,Please reboot the ipcam to enable the new settings.");
+    m_verifier.Start();
     return 0;
 }
 
@@ -1223,6 +1265,12 @@ void CIPScanView::ShowMessage(const char* pszText)
 void CIPScanView::ShowWideMessage(const wchar_t* pszText)
 {
     ::MessageBoxW(m_hWnd, pszText, L"", MB_OK);
+}
+
+void CIPScanView::ShowStatus(const char* pszText)
+{
+    if (m_hStatusBar != nullptr)
+        ::SendMessageA(m_hStatusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(pszText));
 }
 
 void CIPScanView::OpenWebPage(const char* pszAddress)

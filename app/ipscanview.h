@@ -15,6 +15,7 @@
 #include "resource.h"
 #include "scanfedit.h"
 #include "setnetwork.h"
+#include "setverifier.h"
 
 #include <atomic>
 #include <deque>
@@ -73,7 +74,13 @@ public:
 
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override;
 
+    // The frame's status bar, where the outcome of a set is told.
+    void SetStatusBar(HWND hStatusBar) { m_hStatusBar = hStatusBar; }
+
     CCameraScanner m_scanner;
+    // Asks the camera again after "Apply" and "Submit" and tells the
+    // outcome in the status bar (tests shorten its times).
+    CSetVerifier m_verifier;
     CScanfEdit m_editMac;
     CScanfEdit m_editIp;
     CScanfEdit m_editNetMask;
@@ -86,6 +93,9 @@ protected:
     // A message that may name a character the system code page lacks.
     virtual void ShowWideMessage(const wchar_t* pszText);
     virtual void OpenWebPage(const char* pszAddress);
+    // Puts a text into the frame's status bar (none until the frame gives
+    // it one).
+    virtual void ShowStatus(const char* pszText);
     // Before a request whose answers matter: true when the worker receives
     // on the selected adapter; otherwise the user has been told why and
     // nothing may be sent. Tests of the view without a segment stand in.
@@ -119,6 +129,9 @@ protected:
     LRESULT OnFindCameraRow(UINT, WPARAM, LPARAM, BOOL&);
 
 private:
+    // A new request: the last verification ends and the status bar says
+    // "Ready" again.
+    void BeginRequest();
     // Tells the user that a request did not leave the selected adapter, and why.
     void ShowSendFailure(const SendFailure& failure, DWORD dwError);
     void EnableControls(const int* pIds, int nCount, BOOL bEnable);
@@ -199,4 +212,6 @@ private:
     // The SSID's bytes as the access point reported them, when it filled
     // the SSID edit.
     std::string m_ssidBytes;
+
+    HWND m_hStatusBar;
 };

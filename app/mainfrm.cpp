@@ -55,6 +55,7 @@ LRESULT CMainFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
 {
     CreateSimpleStatusBar(IDS_IDLE_MESSAGE, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | SBARS_SIZEGRIP,
                           IDW_STATUS_BAR);
+    m_view.SetStatusBar(m_hWndStatusBar);
 
     HWND hView = m_view.Create(m_hWnd, 0);
     if (hView != nullptr) {

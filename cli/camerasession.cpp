@@ -2,20 +2,12 @@
 
 #include "cameraframes.h"
 #include "scanmerge.h"
+#include "setverify.h"
 
 #include <cstring>
 #include <unordered_set>
 
 namespace kestrova::cli {
-
-namespace {
-
-bool FromCamera(int nLength, const unsigned char* pFrame, const unsigned char* pMac)
-{
-    return nLength >= 12 && std::memcmp(pFrame + 6, pMac, 6) == 0;
-}
-
-}  // namespace
 
 Clock::time_point NowBy(const ClockSource& clock)
 {
@@ -159,8 +151,7 @@ bool CCameraSession::WaitForSetReply(const unsigned char* pMac, Clock::time_poin
 {
     bool bAcknowledged = false;
     FrameHandler handler = [&](int nLength, const unsigned char* pFrame) {
-        if (IsProtocolFrame(nLength, pFrame) && FrameOpcode(nLength, pFrame) == OP_SET_REPLY &&
-            FromCamera(nLength, pFrame, pMac))
+        if (IsSetAcknowledgement(nLength, pFrame, pMac))
             bAcknowledged = true;
     };
     while (!bAcknowledged && !Stopped() && Now() < deadline) {

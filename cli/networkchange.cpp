@@ -2,19 +2,9 @@
 
 #include "recordtexts.h"
 #include "settingsrules.h"
-#include "statustable.h"
 
 #include <cctype>
 #include <cstring>
-
-namespace {
-
-std::string RecordText(const char* psz, size_t nCapacity)
-{
-    return std::string(psz, strnlen(psz, nCapacity));
-}
-
-}  // namespace
 
 bool ParseAddressMode(const std::string& text, int* pMode)
 {
@@ -83,34 +73,42 @@ bool ChangesAnything(const NetworkChange& c)
            c.addressMode != 0 || c.hasName || c.hasPort || c.hasPort2 || c.hasUser || c.hasPassword;
 }
 
+const char* CliFieldWord(SetField field)
+{
+    switch (field) {
+    case SET_FIELD_IP: return "ip";
+    case SET_FIELD_NET_MASK: return "mask";
+    case SET_FIELD_GATEWAY: return "gateway";
+    case SET_FIELD_DNS1: return "dns1";
+    case SET_FIELD_DNS2: return "dns2";
+    case SET_FIELD_DNS3: return "dns3";
+    case SET_FIELD_CAMERA_NAME: return "name";
+    case SET_FIELD_PORT1: return "port";
+    case SET_FIELD_PORT2: return "port2";
+    case SET_FIELD_PPPOE_USER: return "pppoe user";
+    case SET_FIELD_STATUS: return "status";
+    }
+    return "";
+}
+
+std::string DifferenceWords(const FieldDifference& d)
+{
+    std::string word = CliFieldWord(d.field);
+    switch (d.field) {
+    case SET_FIELD_PPPOE_USER:
+        return word + " differs";
+    case SET_FIELD_CAMERA_NAME:
+    case SET_FIELD_STATUS:
+        return word + " \"" + d.reported + "\" (wanted \"" + d.wanted + "\")";
+    default:
+        return word + " " + d.reported + " (wanted " + d.wanted + ")";
+    }
+}
+
 std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent, const NetworkChange& change)
 {
     std::vector<std::string> fields;
-    const bool bManual = sent.addressMode == ADDRESS_MANUAL;
-    auto address = [&](bool bGiven, const char* pszName, const unsigned char* pGot, const unsigned char* pWanted) {
-        if ((bManual || bGiven) && std::memcmp(pGot, pWanted, 4) != 0)
-            fields.push_back(std::string(pszName) + " " + FormatIPv4(pGot) + " (wanted " + FormatIPv4(pWanted) + ")");
-    };
-    address(change.hasIp, "ip", reported.ip, sent.ip);
-    address(change.hasMask, "mask", reported.netMask, sent.netMask);
-    address(change.hasGateway, "gateway", reported.gateway, sent.gateway);
-    address(change.hasDns[0], "dns1", reported.dns1, sent.dns1);
-    address(change.hasDns[1], "dns2", reported.dns2, sent.dns2);
-    address(change.hasDns[2], "dns3", reported.dns3, sent.dns3);
-    if (std::strncmp(reported.cameraName, sent.cameraName, TEXT_FIELD_SIZE) != 0)
-        fields.push_back("name \"" + RecordText(reported.cameraName, TEXT_FIELD_SIZE) + "\" (wanted \"" +
-                         RecordText(sent.cameraName, TEXT_FIELD_SIZE) + "\")");
-    if (reported.port1 != sent.port1)
-        fields.push_back("port " + std::to_string(reported.port1) + " (wanted " + std::to_string(sent.port1) + ")");
-    if (reported.port2 != sent.port2)
-        fields.push_back("port2 " + std::to_string(reported.port2) + " (wanted " + std::to_string(sent.port2) + ")");
-    if (sent.addressMode == ADDRESS_PPPOE && std::strncmp(reported.userName, sent.userName, TEXT_FIELD_SIZE) != 0)
-        fields.push_back("pppoe user differs");
-    int wanted = StatusOfMode(sent.interfaceType, sent.addressMode);
-    if (wanted != 0 && reported.currentStatus != wanted) {
-        CameraRecord want = reported;
-        want.currentStatus = static_cast<unsigned char>(wanted);
-        fields.push_back("status \"" + CameraCellText(reported, 5) + "\" (wanted \"" + CameraCellText(want, 5) + "\")");
-    }
+    for (const FieldDifference& d : CompareWithRequest(reported, sent, change))
+        fields.push_back(DifferenceWords(d));
     return fields;
 }

@@ -8,6 +8,7 @@
 #include "macaddress.h"
 #include "records.h"
 #include "setnetwork.h"
+#include "setverify.h"
 
 #include <cstdint>
 #include <string>
@@ -34,11 +35,11 @@ std::string TakeText(const char* pszField, const std::string& text, int nMaxChar
 // Whether the change asks for anything at all.
 bool ChangesAnything(const NetworkChange& change);
 
-// The fields whose reported value differs from the request's, as
-// "ip 10.0.0.5 (wanted 10.0.0.9)"; empty when the camera took them all.
-// Every field the camera reports back is compared: name, ports and mode
-// always; address, mask, gateway and name servers with manual addressing,
-// and under DHCP or PPPoE those the change gave (otherwise the network hands
-// them out); under PPPoE the user name. The password is never compared nor
-// named.
+// The command line's words for the fields a camera reports otherwise than
+// sent (the comparison is the protocol's, CompareWithRequest):
+// "ip 10.0.0.5 (wanted 10.0.0.9)", "name \"a\" (wanted \"b\")", "pppoe user
+// differs"; empty when the camera took them all. The password is never
+// compared nor named.
+const char* CliFieldWord(SetField field);
+std::string DifferenceWords(const FieldDifference& difference);
 std::vector<std::string> Mismatches(const CameraRecord& reported, const CameraRecord& sent, const NetworkChange& change);

@@ -324,8 +324,7 @@ std::string Seconds(Clock::duration d)
 struct Pending {
     SetJob* pJob = nullptr;
     Clock::time_point sentAt;
-    bool bHeard = false;
-    int nLastRound = 0;  // the round of discovery it last answered
+    CSetVerification check;  // the request and its answers, shared with the window
     Clock::time_point lastHeard;
     std::time_t lastHeardUtc = 0;
     std::string lastReport;  // the fields that differed then
@@ -339,12 +338,10 @@ std::string LastHeardText(const Pending& p)
 
 // Asks again until every camera reports its request's values, the time is
 // up, the link fails or the stop request comes; then gives every pending job
-// its outcome. A camera counts as still answering when it answered one of
-// the last two rounds (the last may be cut short by the deadline, and a
-// reply may come in the round after its request); counted in rounds, not in
-// time, so a busy machine does not turn one into the other. One that
-// answered with its old values and then fell silent (a restart that outlasts
-// the wait) is "no answer", with when it was last heard and what it said.
+// its outcome. What an answer or a silence means is CSetVerification's (the
+// window verifies through it too). One that answered with its old values and
+// then fell silent (a restart that outlasts the wait) is "no answer", with
+// when it was last heard and what it said.
 BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTimeoutMs, int nRoundMs,
                 CProgress& progress)
 {
@@ -353,7 +350,6 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
         byMac.emplace(CameraMacKey(p.pJob->mac), &p);
     size_t nTotal = byMac.size();
     size_t nVerified = 0;
-    int nRound = 0;
     Clock::time_point deadline = session.Now() + std::chrono::milliseconds(nTimeoutMs);
     auto onReply = [&](const CameraRecord& reply) {
         auto it = byMac.find(CameraMacKey(reply.mac));
@@ -362,20 +358,19 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
         Pending& p = *it->second;
         p.pJob->bReported = true;
         p.pJob->reported = reply;
-        std::vector<std::string> fields = Mismatches(reply, p.pJob->sent, p.pJob->change);
-        if (fields.empty()) {
+        p.check.Take(reply);
+        if (p.check.IsApplied()) {
             p.pJob->outcome = SET_VERIFIED;
             p.pJob->detail.clear();
             byMac.erase(it);
             ++nVerified;
         } else {
-            p.bHeard = true;
-            p.nLastRound = nRound;
             p.lastHeard = session.Now();
             p.lastHeardUtc = std::time(nullptr);
             p.lastReport.clear();
+            const std::vector<FieldDifference>& fields = p.check.Differences();
             for (size_t i = 0; i < fields.size(); ++i)
-                p.lastReport += (i > 0 ? ", " : "") + fields[i];
+                p.lastReport += (i > 0 ? ", " : "") + DifferenceWords(fields[i]);
         }
         return !byMac.empty();
     };
@@ -391,7 +386,8 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
             end = BATCH_LINK_FAILED;
             break;
         }
-        ++nRound;
+        for (auto& entry : byMac)
+            entry.second->check.NewRound();
         Clock::time_point roundEnd = session.Now() + std::chrono::milliseconds(nRoundMs);
         if (!session.Collect(roundEnd < deadline ? roundEnd : deadline, onReply)) {
             end = BATCH_LINK_FAILED;
@@ -408,13 +404,13 @@ BatchEnd Verify(CCameraSession& session, std::vector<Pending>& pending, int nTim
             job.detail.clear();
         } else if (end == BATCH_STOPPED) {
             job.outcome = SET_NOT_YET;
-            job.detail = p.bHeard ? LastHeardText(p) : std::string();
-        } else if (p.bHeard && p.nLastRound >= nRound - 1) {
+            job.detail = p.check.IsHeard() ? LastHeardText(p) : std::string();
+        } else if (p.check.OutcomeAtDeadline() == VERIFY_NOT_APPLIED) {
             job.outcome = SET_NOT_APPLIED;
             job.detail = p.lastReport;
         } else {
             job.outcome = SET_NO_ANSWER;
-            job.detail = p.bHeard ? LastHeardText(p) : std::string();
+            job.detail = p.check.IsHeard() ? LastHeardText(p) : std::string();
         }
     }
     return end;
@@ -452,6 +448,7 @@ BatchEnd RunJobs(CCameraSession& session, std::vector<SetJob>* pJobs, bool bVeri
         job.outcome = SET_SENT;
         Pending p;
         p.pJob = &job;
+        p.check = CSetVerification(job.sent, job.change);
         p.sentAt = session.Now();
         sent.push_back(p);
     }

@@ -13,6 +13,8 @@ bool IsAcceptedInPhase(int nPhase, unsigned char opcode)
         return IsDiscoverReplyOpcode(opcode) || opcode == OP_AP_LIST;
     case PHASE_CONFIG:
         return opcode == OP_SET_REPLY || IsSetNetworkOpcode(opcode);
+    case PHASE_VERIFY:
+        return IsDiscoverReplyOpcode(opcode) || opcode == OP_SET_REPLY;
     default:
         return false;
     }

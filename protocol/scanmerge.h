@@ -8,11 +8,14 @@
 
 #include <string>
 
-enum ScannerPhase { PHASE_IDLE = 0, PHASE_DISCOVERY = 1, PHASE_CONFIG = 2 };
+// PHASE_VERIFY: asking the cameras again after a set, to see whether it
+// took; their answers are judged, not merged into the lists.
+enum ScannerPhase { PHASE_IDLE = 0, PHASE_DISCOVERY = 1, PHASE_CONFIG = 2, PHASE_VERIFY = 3 };
 
 // Whether an opcode is accepted in a phase: discovery replies and access-point
 // lists while discovering, set replies and set-network echoes while
-// configuring, nothing while idle.
+// configuring, discovery replies and set replies while verifying, nothing
+// while idle.
 bool IsAcceptedInPhase(int nPhase, unsigned char opcode);
 
 // The receive filter of both programs, for a protocol frame (IsProtocolFrame):

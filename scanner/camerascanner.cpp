@@ -59,6 +59,10 @@ void CCameraScanner::OnFrame(int nLength, const unsigned char* pFrame)
         ParseScanReply(nLength, pFrame);
         pListener->OnFrameReceived(nLength, pFrame);
         pListener->OnScanReply();
+    } else if (nPhase == PHASE_VERIFY && FrameOpcode(nLength, pFrame) != OP_SET_REPLY) {
+        // An answer to asking again after a set: judged by the listener,
+        // never merged, so the list keeps showing what was found.
+        pListener->OnFrameReceived(nLength, pFrame);
     } else {
         pListener->OnFrameReceived(nLength, pFrame);
         pListener->OnSetReply();
@@ -117,6 +121,13 @@ bool CCameraScanner::ScanAccessPoints(DWORD* pdwError)
     CDiscoveryPacket packet;
     BuildAccessPointScanRequest(packet);
     return Send(PHASE_DISCOVERY, packet.GetData(), packet.m_nLength, pdwError);
+}
+
+bool CCameraScanner::DiscoverToVerify(DWORD* pdwError)
+{
+    CDiscoveryPacket packet;
+    BuildDiscoveryRequest(packet);
+    return Send(PHASE_VERIFY, packet.GetData(), packet.m_nLength, pdwError);
 }
 
 bool CCameraScanner::SetNetwork(const CameraRecord& record, DWORD* pdwError)

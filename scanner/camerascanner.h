@@ -22,6 +22,10 @@ public:
     // request's phase is entered either way.
     bool Discover(DWORD* pdwError = nullptr);
     bool ScanAccessPoints(DWORD* pdwError = nullptr);
+    // The discovery request again after a set (PHASE_VERIFY): the answers
+    // go to the listener's OnFrameReceived only and leave both lists as
+    // the last search made them.
+    bool DiscoverToVerify(DWORD* pdwError = nullptr);
     bool SetNetwork(const CameraRecord& record, DWORD* pdwError = nullptr);
     // nCamera names an element of m_cameras; pKey is a 65-byte zero-padded buffer.
     bool SetWireless(int nCamera, unsigned char networkType, const char* pszSsid, unsigned char encryption,

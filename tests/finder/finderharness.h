@@ -25,6 +25,9 @@ class CRecordingView : public CIPScanView {
 public:
     std::vector<std::string> m_messages;
     std::vector<std::string> m_pages;
+    // Every text put into the status bar, in order.
+    std::vector<std::string> m_statuses;
+    std::string Status() const { return m_statuses.empty() ? std::string() : m_statuses.back(); }
     // The window tests run where no adapter exists: unless a test asks for
     // the real link, requests go out as if a worker were receiving. Wire
     // tests use the real one.
@@ -36,6 +39,7 @@ protected:
     // every text in ASCII.
     void ShowWideMessage(const wchar_t* pszText) override { m_messages.push_back(Utf8(pszText)); }
     void OpenWebPage(const char* pszAddress) override { m_pages.push_back(pszAddress); }
+    void ShowStatus(const char* pszText) override { m_statuses.push_back(pszText); }
     bool EnsureReceiving() override { return m_bAssumeReceiving || CIPScanView::EnsureReceiving(); }
 
 public:

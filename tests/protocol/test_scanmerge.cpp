@@ -44,20 +44,21 @@ TEST(ScanFilter, PhasesAndOpcodes)
 {
     struct Case {
         unsigned char opcode;
-        bool idle, discovery, config;
+        bool idle, discovery, config, verify;
     };
     const Case cases[] = {
-        {0x12, false, true, false}, {0x22, false, true, false}, {0x62, false, true, false},
-        {0x72, false, false, false}, {0x02, false, false, false}, {0x01, false, false, false},
-        {0x15, false, true, false}, {0x05, false, false, false}, {0x25, false, false, false},
-        {0x04, false, false, true},  {0x03, false, false, true},  {0x33, false, false, true},
-        {0x53, false, false, true},  {0x63, false, false, false}, {0x00, false, false, false},
-        {0xFF, false, false, false},
+        {0x12, false, true, false, true},   {0x22, false, true, false, true},   {0x62, false, true, false, true},
+        {0x72, false, false, false, false}, {0x02, false, false, false, false}, {0x01, false, false, false, false},
+        {0x15, false, true, false, false},  {0x05, false, false, false, false}, {0x25, false, false, false, false},
+        {0x04, false, false, true, true},   {0x03, false, false, true, false},  {0x33, false, false, true, false},
+        {0x53, false, false, true, false},  {0x63, false, false, false, false}, {0x00, false, false, false, false},
+        {0xFF, false, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsAcceptedInPhase(PHASE_IDLE, c.opcode), c.idle) << std::hex << int(c.opcode);
         EXPECT_EQ(IsAcceptedInPhase(PHASE_DISCOVERY, c.opcode), c.discovery) << std::hex << int(c.opcode);
         EXPECT_EQ(IsAcceptedInPhase(PHASE_CONFIG, c.opcode), c.config) << std::hex << int(c.opcode);
+        EXPECT_EQ(IsAcceptedInPhase(PHASE_VERIFY, c.opcode), c.verify) << std::hex << int(c.opcode);
         EXPECT_FALSE(IsAcceptedInPhase(7, c.opcode));
     }
 }

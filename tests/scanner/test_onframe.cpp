@@ -247,3 +247,21 @@ TEST_F(ScannerFilter, ClearsEmptyTheLists)
     m_scanner.ClearAccessPoints();
     EXPECT_EQ(m_scanner.m_accessPoints.GetCount(), 0);
 }
+
+TEST_F(ScannerFilter, AskingAgainAfterASetJudgesAnswersWithoutMergingThem)
+{
+    m_scanner.SetListener(&m_listener);
+    m_scanner.Discover();
+    Feed(Reply(1, 1, 1));
+    m_listener.Take();
+    m_scanner.DiscoverToVerify();
+    EXPECT_EQ(m_scanner.GetPhase(), PHASE_VERIFY);
+    // The camera's answer with its new address reaches the listener's frame
+    // callback only: no second row, no list rebuilt; a set reply is still one.
+    Feed(Reply(1, 9, 9));
+    Feed(ApList({1}));
+    Feed(Frame(0x04));
+    EXPECT_EQ(m_listener.Take(), "F155 F155 C ");
+    EXPECT_EQ(m_scanner.m_cameras.GetCount(), 1);
+    EXPECT_EQ(m_scanner.m_accessPoints.GetCount(), 0);
+}
