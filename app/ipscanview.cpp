@@ -3,6 +3,7 @@
 #include "cameraframes.h"
 #include "codepagetext.h"
 #include "controls.h"
+#include "driverstate.h"
 #include "formwords.h"
 #include "hostaddress.h"
 #include "rawio.h"
@@ -69,11 +70,6 @@ const int AP_WIDTHS[] = {80, 30, 60, 50, 135, 80};
 const char NO_CAMERA_MESSAGE[] =
     "No camera is chosen, so nothing was sent.\n"
     "Press \"Find IP Cam\", then click the camera whose settings you want to change.";
-const char NO_ADAPTER_MESSAGE[] =
-    "No network adapter was found, so no camera can be reached.\n"
-    "Kestrova needs a packet driver: install Npcap (https://npcap.com), then start Kestrova again.";
-// Shown in the adapter box when there is nothing to choose.
-const char NO_ADAPTER_HINT[] = "No network adapters: install Npcap (npcap.com), then restart";
 // How long a request waits for the worker to receive on a freshly opened
 // adapter; opening one takes well under a second even under load.
 const DWORD RECEIVE_READY_TIMEOUT_MS = 5000;
@@ -115,6 +111,19 @@ size_t BoundedTextLength(const char* pText, size_t nSize)
     return n;
 }
 
+// What an access point reports of its encryption, for a message:
+// "WEP", "encryption code 3 (Unknown)", "encryption code 7".
+std::string ApEncryptionWords(unsigned char encrypt)
+{
+    if (encrypt == AP_ENCRYPT_WEP || encrypt == AP_ENCRYPT_WPA)
+        return AccessPointEncryptName(encrypt);
+    std::string words = "encryption code " + std::to_string(encrypt);
+    const char* pszName = AccessPointEncryptName(encrypt);
+    if (pszName[0] != '\0')
+        words += std::string(" (") + pszName + ")";
+    return words;
+}
+
 bool RunningUnderWine()
 {
     HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
@@ -133,6 +142,8 @@ CIPScanView::CIPScanView()
       m_bConfirmSetReply(false),
       m_bFormFilled(false),
       m_nFormRow(-1),
+      m_nApRow(-1),
+      m_nApEncrypt(-1),
       m_hStatusBar(nullptr)
 {
     std::memset(&m_formCamera, 0, sizeof(m_formCamera));
@@ -261,7 +272,7 @@ void CIPScanView::FillAdapterCombo()
     // Nothing to choose is said where the choice would be, not only in the
     // README: the box's edit field carries it, and no item is selected.
     if (m_scanner.GetCount() == 0)
-        combo.SetWindowText(NO_ADAPTER_HINT);
+        combo.SetWindowText(DriverProblemHint(NoAdapterProblem()));
 }
 
 LRESULT CIPScanView::OnAdapterChanged(UINT, WPARAM, LPARAM, BOOL&)
@@ -273,6 +284,11 @@ LRESULT CIPScanView::OnAdapterChanged(UINT, WPARAM, LPARAM, BOOL&)
     m_scanner.StopThread();
     m_scanner.StartThread();
     return 0;
+}
+
+DriverProblem CIPScanView::NoAdapterProblem() const
+{
+    return DiagnoseDriver(m_scanner.GetCount(), m_scanner.GetListError(), NpcapAdminOnly());
 }
 
 void CIPScanView::BeginRequest()
@@ -304,7 +320,7 @@ bool CIPScanView::EnsureReceiving()
     // A request sent while nothing receives would look answered by no
     // camera at all; the user is told instead, and nothing is sent.
     if (m_scanner.GetCount() == 0) {
-        ShowMessage(NO_ADAPTER_MESSAGE);
+        ShowMessage(DriverProblemMessage(NoAdapterProblem(), m_scanner.GetListError()).c_str());
         return false;
     }
     DWORD dwError = 0;
@@ -554,6 +570,21 @@ void CIPScanView::FillForm(int nRow)
         CheckRadio(GROUP_INTERFACE[pMode->interfaceType - 1]);
         CheckRadio(GROUP_ADDRESSING[pMode->addressMode - 1]);
     }
+    // The fields follow the addressing the form now shows, as a click on
+    // its button does: a DHCP camera's address is not offered for typing,
+    // nor an account to a camera without PPPoE.
+    for (int i = 0; i < CountOf(GROUP_ADDRESSING); ++i) {
+        if (::IsDlgButtonChecked(m_hWnd, GROUP_ADDRESSING[i]) == BST_CHECKED)
+            ShowAddressing(ADDRESS_MANUAL + i);
+    }
+}
+
+void CIPScanView::ShowAddressing(int nAddressMode)
+{
+    bool bAddress = nAddressMode == ADDRESS_MANUAL;
+    SetAddressFieldsEnabled(bAddress ? TRUE : FALSE);
+    SetAddressColour(bAddress ? CLR_FIELD_BLACK : CLR_FIELD_GREY);
+    EnableControls(PPPOE_FIELDS, CountOf(PPPOE_FIELDS), nAddressMode == ADDRESS_PPPOE ? TRUE : FALSE);
 }
 
 // ---------------------------------------------------------------------------
@@ -1084,25 +1115,19 @@ LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT CIPScanView::OnManual(UINT, WPARAM, LPARAM, BOOL&)
 {
-    SetAddressFieldsEnabled(TRUE);
-    SetAddressColour(CLR_FIELD_BLACK);
-    EnableControls(PPPOE_FIELDS, CountOf(PPPOE_FIELDS), FALSE);
+    ShowAddressing(ADDRESS_MANUAL);
     return 0;
 }
 
 LRESULT CIPScanView::OnDhcp(UINT, WPARAM, LPARAM, BOOL&)
 {
-    SetAddressFieldsEnabled(FALSE);
-    SetAddressColour(CLR_FIELD_GREY);
-    EnableControls(PPPOE_FIELDS, CountOf(PPPOE_FIELDS), FALSE);
+    ShowAddressing(ADDRESS_DHCP);
     return 0;
 }
 
 LRESULT CIPScanView::OnPppoe(UINT, WPARAM, LPARAM, BOOL&)
 {
-    SetAddressFieldsEnabled(FALSE);
-    SetAddressColour(CLR_FIELD_GREY);
-    EnableControls(PPPOE_FIELDS, CountOf(PPPOE_FIELDS), TRUE);
+    ShowAddressing(ADDRESS_PPPOE);
     return 0;
 }
 
@@ -1114,6 +1139,7 @@ LRESULT CIPScanView::OnScanAccessPoint(UINT, WPARAM, LPARAM, BOOL&)
     BeginRequest();
     CListView(GetDlgItem(IDC_AP_LIST)).DeleteAllItems();
     m_nAccessPointRows = 0;
+    m_nApRow = -1;
     m_scanner.ClearAccessPoints();
     m_scanner.SetListener(this);
     DWORD dwError = 0;
@@ -1138,7 +1164,26 @@ void CIPScanView::FillAccessPoint(int nRow)
     CheckRadio(a.mode != 0 ? IDC_NET_INFRA : IDC_NET_ADHOC);
     m_ssidBytes.assign(a.ssid, BoundedTextLength(a.ssid, sizeof(a.ssid)));
     ShowRecordText(IDC_SSID, a.ssid, sizeof(a.ssid));
-    CheckRadio(IDC_ENC_NONE);
+    // The encryption follows the access point: "None" for an open one only.
+    // For WEP or WPA the user picks which of those buttons, and for a code
+    // no button stands for the user is told; either way nothing is checked,
+    // so "Submit" cannot send "None" for a network that is not open.
+    bool bNewChoice = nRow != m_nApRow;
+    m_nApRow = nRow;
+    m_nApEncrypt = a.encrypt;
+    if (a.encrypt == WLAN_ENC_NONE) {
+        CheckRadio(IDC_ENC_NONE);
+        return;
+    }
+    for (int nId : GROUP_ENCRYPTION)
+        CButton(GetDlgItem(nId)).SetCheck(BST_UNCHECKED);
+    UpdateRadioTabStop(IDC_ENC_NONE);
+    if (bNewChoice && a.encrypt != AP_ENCRYPT_WEP && a.encrypt != AP_ENCRYPT_WPA)
+        ShowMessage(("The access point \"" + SafeCameraText(m_ssidBytes) + "\" reports " +
+                     ApEncryptionWords(a.encrypt) +
+                     ", which no button here stands for.\nChoose the encryption it uses and type its key before "
+                     "pressing \"Submit\".")
+                        .c_str());
 }
 
 LRESULT CIPScanView::OnAccessPointItemChanged(UINT, WPARAM, LPARAM lParam, BOOL&)
@@ -1175,11 +1220,21 @@ LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
         return 0;
 
     unsigned char code = WLAN_ENC_NONE;
+    bool bChosen = false;
     for (const EncryptionChoice& choice : ENCRYPTION_CHOICES) {
         if (::IsDlgButtonChecked(m_hWnd, choice.nId) == BST_CHECKED) {
             code = choice.code;
+            bChosen = true;
             break;
         }
+    }
+    if (!bChosen && m_nApEncrypt > 0) {
+        // The access point is not open: "None" is no default for it.
+        ShowMessage(("No encryption is chosen for the access point \"" + SafeCameraText(m_ssidBytes) +
+                     "\", which reports " + ApEncryptionWords(static_cast<unsigned char>(m_nApEncrypt)) +
+                     ", so nothing was sent.\nChoose its encryption and type its key, then press \"Submit\" again.")
+                        .c_str());
+        return 0;
     }
     unsigned char type = WLAN_TYPE_INFRASTRUCTURE;
     if (::IsDlgButtonChecked(m_hWnd, IDC_NET_INFRA) != BST_CHECKED &&
@@ -1201,6 +1256,14 @@ LRESULT CIPScanView::OnSubmit(UINT, WPARAM, LPARAM, BOOL&)
         return 0;
     }
     std::string error = CheckSsid(ssid.c_str());
+    if (!error.empty() && !m_ssidBytes.empty() && ssid == m_ssidBytes) {
+        // Not typed: the access point reports a name longer than a camera takes.
+        char szLength[64];
+        std::snprintf(szLength, sizeof(szLength), "is %d bytes long, more than the %d", static_cast<int>(ssid.size()),
+                      MAX_SSID_CHARS);
+        error = "The SSID of the access point \"" + SafeCameraText(ssid) + "\" " + szLength +
+                " a camera can take, so nothing was sent: this camera cannot be set to join it from here.";
+    }
     if (error.empty())
         error = KeyRefusalText(code, JudgeWirelessKey(code, key.c_str()));
     // The form's camera is still record m_nFormRow: records are only

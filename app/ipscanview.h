@@ -12,6 +12,7 @@
 
 #include "camerascanner.h"
 #include "dialogobject.h"
+#include "driverstate.h"
 #include "resource.h"
 #include "scanfedit.h"
 #include "setnetwork.h"
@@ -132,6 +133,8 @@ private:
     // A new request: the last verification ends and the status bar says
     // "Ready" again.
     void BeginRequest();
+    // Why no adapter is listed, as the adapter box and the requests say it.
+    DriverProblem NoAdapterProblem() const;
     // Tells the user that a request did not leave the selected adapter, and why.
     void ShowSendFailure(const SendFailure& failure, DWORD dwError);
     void EnableControls(const int* pIds, int nCount, BOOL bEnable);
@@ -139,6 +142,9 @@ private:
     void EnableWireless(BOOL bEnable);
     void SetAddressColour(COLORREF clr);
     void SetAddressFieldsEnabled(BOOL bEnable);
+    // Enables and colours the address fields and the PPPoE account for an
+    // addressing (ADDRESS_*), as a click on its radio button does.
+    void ShowAddressing(int nAddressMode);
     int SelectedRow(int nListId) const;
     // Gives the tab stop of nId's radio group to its checked button (its
     // first while none is); nothing for an id of no group.
@@ -212,6 +218,10 @@ private:
     // The SSID's bytes as the access point reported them, when it filled
     // the SSID edit.
     std::string m_ssidBytes;
+    // The access point the wireless form was filled from (-1: none since the
+    // last scan), and the encryption code it reports.
+    int m_nApRow;
+    int m_nApEncrypt;
 
     HWND m_hStatusBar;
 };

@@ -7,12 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// A camera's text (any station can send one) as the status bar may show it:
-// control characters as \xNN, so a name can neither break the line nor
-// pass for another message.
-std::string ShownSafely(const std::string& text)
+std::string SafeCameraText(const std::string& text)
 {
     std::string shown;
     for (unsigned char c : text) {
@@ -26,6 +21,8 @@ std::string ShownSafely(const std::string& text)
     }
     return shown;
 }
+
+namespace {
 
 std::string SystemReason(DWORD dwError)
 {
@@ -285,7 +282,7 @@ std::string CSetVerifier::DifferencesText(const std::vector<FieldDifference>& di
         if (d.field == SET_FIELD_PPPOE_USER)
             text += " not the one sent";
         else if (d.field == SET_FIELD_CAMERA_NAME || d.field == SET_FIELD_STATUS)
-            text += " \"" + ShownSafely(d.reported) + "\" (sent \"" + ShownSafely(d.wanted) + "\")";
+            text += " \"" + SafeCameraText(d.reported) + "\" (sent \"" + SafeCameraText(d.wanted) + "\")";
         else
             text += " " + d.reported + " (sent " + d.wanted + ")";
     }

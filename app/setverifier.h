@@ -31,6 +31,11 @@ const UINT_PTR VERIFY_DEADLINE_TIMER = 3;
 const DWORD VERIFY_TIMEOUT_MS = 60000;
 const DWORD VERIFY_ROUND_MS = 1000;
 
+// A text any station can send (a camera's name, an SSID) as a message or
+// the status bar may show it: control characters as \xNN, so it can
+// neither break a line nor pass for another message.
+std::string SafeCameraText(const std::string& text);
+
 class CSetVerifier {
 public:
     // Sends the discovery request of one round; false with the system's

@@ -149,6 +149,13 @@ const int AP_COUNT_OFFSET = 18;
 const int AP_ENTRIES_OFFSET = 19;
 const int AP_ENTRY_SIZE = 43;
 
+// Encryption codes an access point reports (not those of the set-wireless
+// request): 0 none, 1 WEP, 2 WPA/WPA2, 3 unknown.
+const unsigned char AP_ENCRYPT_NONE = 0;
+const unsigned char AP_ENCRYPT_WEP = 1;
+const unsigned char AP_ENCRYPT_WPA = 2;
+const unsigned char AP_ENCRYPT_UNKNOWN = 3;
+
 // Display texts of an access point's fields.
 const char* AccessPointEncryptName(unsigned char encrypt);  // "" outside 0-3
 const char* AccessPointModeName(unsigned char mode);

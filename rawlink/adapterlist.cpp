@@ -73,7 +73,8 @@ CAdapterList::CAdapterList()
       m_nStopPending(0),
       m_pListener(nullptr),
       m_nWorkerAdapter(-1),
-      m_hAbandonedThread(nullptr)
+      m_hAbandonedThread(nullptr),
+      m_dwListError(0)
 {
     m_entries.emplace_back();
     EnumerateAdapters();
@@ -88,8 +89,12 @@ CAdapterList::~CAdapterList()
 void CAdapterList::EnumerateAdapters()
 {
     HANDLE hList = W32N_OpenAdapterList();
-    if (hList == INVALID_HANDLE_VALUE)
+    if (hList == INVALID_HANDLE_VALUE) {
+        m_dwListError = W32N_GetLastError();
+        if (m_dwListError == 0)
+            m_dwListError = ERROR_GEN_FAILURE;
         return;
+    }
     int i = 0;
     HANDLE hAdapter = W32N_GetFirstAdapter(hList);
     while (hAdapter != INVALID_HANDLE_VALUE) {

@@ -31,6 +31,9 @@ public:
     virtual ~CAdapterList();
 
     int GetCount() const;
+    // The driver's error when it could not list the adapters at all, 0
+    // when it listed them (perhaps none).
+    DWORD GetListError() const { return m_dwListError; }
     AdapterEntry* GetItem(int nIndex);
     void SetSelection(int nIndex);
     int GetSelection() const;
@@ -89,4 +92,5 @@ private:
     bool ReapAbandonedWorker(DWORD nMilliseconds);
 
     HANDLE m_hAbandonedThread;
+    DWORD m_dwListError;
 };

@@ -271,7 +271,7 @@ TEST_F(CodePage, AnAccessPointsSsidGoesBackByteForByte)
     std::vector<unsigned char> macs;
     for (size_t i = 0; i < texts.size(); ++i)
         macs.push_back(static_cast<unsigned char>(0x60 + i));
-    std::vector<unsigned char> list = AccessPointListFrame(macs);
+    std::vector<unsigned char> list = AccessPointListFrame(macs, 1, 0);  // open networks
     for (size_t i = 0; i < texts.size(); ++i) {
         unsigned char* pSsid = &list[19 + 43 * i + 10];
         std::memset(pSsid, 0, 33);

@@ -69,7 +69,7 @@ TEST_F(DriverView, ACameraIsOnlySetOnTheAdapterItAnsweredOn)
         ASSERT_NO_FATAL_FAILURE(FindCameraOn(h, c.nHeard, DiscoveryReplyFrame(3, 0x44, 44, 1)));
         if (c.nButton == IDC_SUBMIT) {
             h.Click(IDC_SCAN_AP);
-            ASSERT_NO_FATAL_FAILURE(DeliverAccessPoints(h, AccessPointListFrame({1}), 1));
+            ASSERT_NO_FATAL_FAILURE(DeliverAccessPoints(h, AccessPointListFrame({1}, 1, 0), 1));
             h.ClickAccessPoint(0);
         }
         ASSERT_NO_FATAL_FAILURE(ChooseAdapter(h, c.nChosen));

@@ -53,21 +53,27 @@ TEST(Enabling, CameraClickFollowsWirelessCapability)
     h.Click(IDC_FIND_CAMERA);
     h.DeliverCameras({DiscoveryReplyFrame(1, 1, 10, 1), DiscoveryReplyFrame(4, 2, 11, 0)}, 2);
 
-    h.ClickCamera(0);
-    ExpectAll(h, SETTINGS, true, "after a wireless camera");
+    const int SETTINGS_BUT_ACCOUNT[] = {1011, 1012, 1013, 1014, 1015, 1041, 1047, 1048, 1049, 1058, 1077, 1078};
+    const int SETTINGS_BUT_ADDRESS[] = {1014, 1015, 1041, 1047, 1048, 1049, 1058, 1077, 1078};
+    h.ClickCamera(0);  // manual addressing: no account to type
+    ExpectAll(h, SETTINGS_BUT_ACCOUNT, true, "after a wireless camera");
+    EXPECT_FALSE(h.Enabled(1042));
+    EXPECT_FALSE(h.Enabled(1043));
     ExpectAll(h, WIRELESS, true, "after a wireless camera");
     EXPECT_EQ(AddressColour(h), CLR_FIELD_BLACK);
     EXPECT_FALSE(h.Enabled(1010));
 
     h.ClickCamera(1);  // status 4 (wireless DHCP) but no wireless interface
-    ExpectAll(h, SETTINGS, true, "after a wired camera");
+    ExpectAll(h, SETTINGS_BUT_ADDRESS, true, "after a wired camera");
+    for (int id : {1011, 1012, 1013, 1042, 1043})
+        EXPECT_FALSE(h.Enabled(id)) << "a DHCP camera: " << id;
     ExpectAll(h, WIRELESS, false, "after a wired camera");
     EXPECT_TRUE(h.Checked(1059)) << "Wireless is checked, and disabled";
     EXPECT_TRUE(h.Checked(1048));
-    EXPECT_EQ(AddressColour(h), CLR_FIELD_BLACK) << "address fields are black whatever the addressing";
+    EXPECT_EQ(AddressColour(h), CLR_FIELD_GREY) << "a DHCP camera's address fields are grey";
 
     h.ClickCamera(-1);  // a click on the empty part of the list
-    ExpectAll(h, SETTINGS, true, "after a click on no row");
+    ExpectAll(h, SETTINGS_BUT_ADDRESS, true, "after a click on no row");
     ExpectAll(h, WIRELESS, false, "after a click on no row");
 
     h.Click(IDC_FIND_CAMERA);
@@ -101,7 +107,9 @@ TEST(Enabling, AddressingButtons)
     h.ClickCamera(0);
     EXPECT_TRUE(h.Checked(1058));
     EXPECT_TRUE(h.Checked(1049));
-    EXPECT_TRUE(h.Enabled(1042)) << "a click on a camera enables every settings field";
+    EXPECT_TRUE(h.Enabled(1042)) << "a PPPoE camera's account is offered";
+    EXPECT_FALSE(h.Enabled(1011)) << "and its address is not";
+    EXPECT_EQ(AddressColour(h), CLR_FIELD_GREY);
     for (const Case& c : cases) {
         h.Click(c.nButton);
         EXPECT_TRUE(h.Checked(c.nButton));
@@ -152,4 +160,48 @@ TEST(Enabling, EscapeDoesNothingAndEnterPressesTheFocusedButton)
     EXPECT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) == 0; }))
         << "Enter presses the focused Find button";
     EXPECT_FALSE(h.Enabled(1014));
+}
+
+// Clicking or arrowing to a camera sets the fields as a click on that
+// camera's addressing button does (a status outside the table leaves the
+// buttons, and so the fields, as the last camera did: Lists tests it).
+TEST(Enabling, TheFormFollowsTheCamerasAddressing)
+{
+    struct Case {
+        int nRow;
+        bool bAddress, bAccount;
+    };
+    const Case cases[] = {
+        {0, true, false},   // Ethernet_Manual
+        {1, false, false},  // Ethernet_DHCP
+        {2, false, true},   // Ethernet_PPPOE
+        {3, false, true},   // Wireless_PPPOE
+        {4, true, false},   // Wireless_Manual
+        {5, false, false},  // Wireless_DHCP
+    };
+    for (bool bKeyboard : {false, true}) {
+        CFinderHarness h;
+        h.Click(IDC_FIND_CAMERA);
+        h.DeliverCameras({DiscoveryReplyFrame(1, 1, 10, 1), DiscoveryReplyFrame(2, 2, 11, 1),
+                          DiscoveryReplyFrame(5, 3, 12, 1), DiscoveryReplyFrame(6, 4, 13, 1),
+                          DiscoveryReplyFrame(3, 6, 15, 1), DiscoveryReplyFrame(4, 7, 16, 1)},
+                         6);
+        if (bKeyboard)
+            h.ClickCamera(0);
+        for (const Case& c : cases) {
+            if (bKeyboard && c.nRow > 0)
+                h.KeyInList(IDC_CAMERA_LIST, VK_DOWN);
+            else if (!bKeyboard)
+                h.ClickCamera(c.nRow);
+            ASSERT_EQ(h.Selected(IDC_CAMERA_LIST), c.nRow);
+            for (int id : {1011, 1012, 1013})
+                EXPECT_EQ(h.Enabled(id), c.bAddress) << "row " << c.nRow << (bKeyboard ? " by key" : "");
+            EXPECT_EQ(AddressColour(h), c.bAddress ? CLR_FIELD_BLACK : CLR_FIELD_GREY) << "row " << c.nRow;
+            EXPECT_EQ(h.Enabled(1042), c.bAccount) << "row " << c.nRow;
+            EXPECT_EQ(h.Enabled(1043), c.bAccount) << "row " << c.nRow;
+            // What stays open whatever the addressing.
+            for (int id : {1014, 1015, 1041, 1047, 1048, 1049, 1058, 1077})
+                EXPECT_TRUE(h.Enabled(id)) << "row " << c.nRow << " control " << id;
+        }
+    }
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -27,7 +29,7 @@ void ListOneAccessPoint(CFinderHarness& h)
 {
     FindOneWirelessCamera(h);
     h.Click(IDC_SCAN_AP);
-    h.Deliver(AccessPointListFrame({1}));
+    h.Deliver(AccessPointListFrame({1}, 1, 0));  // an open network
     ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
 }
 
@@ -164,24 +166,172 @@ TEST(Forms, GreyedFieldsSayHowToReachThem)
     EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_DISCOVERY);
 }
 
-TEST(Forms, FindWithoutAnAdapterSaysSoAndSendsNothing)
-{
-    g_fake.Config()->nAdapters = 0;  // the driver lists none
-    CFinderHarness h;
-    ASSERT_EQ(h.View().m_scanner.GetCount(), 0);
-    EXPECT_NE(h.Text(IDC_ADAPTER_COMBO).find("install Npcap"), std::string::npos)
-        << "the empty adapter box says what to install: " << h.Text(IDC_ADAPTER_COMBO);
-    EXPECT_EQ(::SendMessageA(h.Item(IDC_ADAPTER_COMBO), CB_GETCURSEL, 0, 0), CB_ERR);
-    h.View().m_bAssumeReceiving = false;
-    for (int nButton : {IDC_FIND_CAMERA, IDC_SCAN_AP}) {
-        h.View().m_messages.clear();
-        h.Command(nButton);
-        ASSERT_EQ(h.View().m_messages.size(), 1u) << nButton;
-        EXPECT_NE(h.View().m_messages[0].find("No network adapter was found"), std::string::npos);
-        EXPECT_NE(h.View().m_messages[0].find("Npcap"), std::string::npos);
-        EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_IDLE) << "no request went out";
+namespace {
+
+// Npcap's setting that restricts it to administrators, as its installer
+// writes it; removed again with the keys it made.
+class CNpcapAdminOnly {
+public:
+    CNpcapAdminOnly()
+    {
+        HKEY hKey = nullptr;
+        m_bMadeService = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, SERVICE, 0, KEY_READ, &hKey) != ERROR_SUCCESS;
+        if (hKey != nullptr)
+            ::RegCloseKey(hKey);
+        EXPECT_EQ(::RegCreateKeyExA(HKEY_LOCAL_MACHINE, PARAMETERS, 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        DWORD dwOne = 1;
+        EXPECT_EQ(::RegSetValueExA(hKey, "AdminOnly", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), 4),
+                  ERROR_SUCCESS);
+        ::RegCloseKey(hKey);
     }
-    EXPECT_EQ(g_fake.Log()->nSends, 0);
+    ~CNpcapAdminOnly()
+    {
+        HKEY hKey = nullptr;
+        if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, PARAMETERS, 0, KEY_WRITE, &hKey) == ERROR_SUCCESS) {
+            ::RegDeleteValueA(hKey, "AdminOnly");
+            ::RegCloseKey(hKey);
+        }
+        if (m_bMadeService) {
+            ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, PARAMETERS);
+            ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, SERVICE);
+        }
+    }
+
+private:
+    static constexpr const char* SERVICE = "SYSTEM\\CurrentControlSet\\Services\\npcap";
+    static constexpr const char* PARAMETERS = "SYSTEM\\CurrentControlSet\\Services\\npcap\\Parameters";
+    bool m_bMadeService = false;
+};
+
+}  // namespace
+
+// Each reason for an empty adapter box has its own words, there and on the
+// buttons that would send: no packet driver, a driver that lists no
+// adapter, one that could not list them, Npcap for administrators only.
+TEST(Forms, FindWithoutAnAdapterSaysWhy)
+{
+    struct Case {
+        const char* pszWhat;
+        bool bListFails;
+        DWORD dwListError;
+        bool bAdminOnly;
+        const char* pszHint;
+        const char* pszMessage;
+    } cases[] = {
+        {"no packet driver", true, 0, false, "No packet driver: install Npcap",
+         "No packet driver is installed, so no camera can be reached and nothing was sent."},
+        {"a driver without adapters", false, 0, false, "No network adapters: connect or enable one",
+         "The packet driver lists no network adapter"},
+        {"a driver that cannot list", true, ERROR_GEN_FAILURE, false, "could not list the network adapters",
+         "The packet driver could not list the network adapters (Error 31)"},
+        {"Npcap for administrators only", false, 0, true, "Npcap is for administrators only",
+         "Npcap is installed for administrators only"},
+        {"Npcap for administrators only, list refused", true, ERROR_GEN_FAILURE, true,
+         "Npcap is for administrators only", "Npcap is installed for administrators only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        g_fake.Reset();
+        g_fake.Config()->nAdapters = 0;
+        g_fake.Config()->bListFails = c.bListFails;
+        g_fake.Config()->dwListError = c.dwListError;
+        std::unique_ptr<CNpcapAdminOnly> pAdminOnly(c.bAdminOnly ? new CNpcapAdminOnly : nullptr);
+        CFinderHarness h;
+        ASSERT_EQ(h.View().m_scanner.GetCount(), 0);
+        EXPECT_NE(h.Text(IDC_ADAPTER_COMBO).find(c.pszHint), std::string::npos) << h.Text(IDC_ADAPTER_COMBO);
+        EXPECT_EQ(::SendMessageA(h.Item(IDC_ADAPTER_COMBO), CB_GETCURSEL, 0, 0), CB_ERR);
+        h.View().m_bAssumeReceiving = false;
+        for (int nButton : {IDC_FIND_CAMERA, IDC_SCAN_AP}) {
+            h.View().m_messages.clear();
+            h.Command(nButton);
+            ASSERT_EQ(h.View().m_messages.size(), 1u) << nButton;
+            EXPECT_EQ(h.View().m_messages[0].find(c.pszMessage), 0u) << h.View().m_messages[0];
+            EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_IDLE) << "no request went out";
+        }
+        EXPECT_EQ(g_fake.Log()->nSends, 0);
+    }
+    g_fake.Reset();
+}
+
+// An access point that is not open gets no "None" by default: for WEP and
+// WPA the user picks which, and a code that no button stands for is said
+// when the access point is taken. "Submit" without a choice sends nothing.
+TEST(Forms, AnAccessPointsEncryptionIsNeverTakenForNone)
+{
+    struct Case {
+        unsigned char encrypt;
+        const char* pszOnClick;   // null: no message when taken
+        const char* pszOnSubmit;  // null: sent
+    } cases[] = {
+        {0, nullptr, nullptr},
+        {1, nullptr, "No encryption is chosen for the access point \"net-01\", which reports WEP, so nothing was sent."},
+        {2, nullptr,
+         "No encryption is chosen for the access point \"net-01\", which reports WPA/WPA2, so nothing was sent."},
+        {3, "The access point \"net-01\" reports encryption code 3 (Unknown), which no button here stands for.",
+         "No encryption is chosen for the access point \"net-01\", which reports encryption code 3 (Unknown)"},
+        {7, "The access point \"net-01\" reports encryption code 7, which no button here stands for.",
+         "No encryption is chosen for the access point \"net-01\", which reports encryption code 7,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.encrypt));
+        CFinderHarness h;
+        FindOneWirelessCamera(h);
+        h.Click(IDC_SCAN_AP);
+        h.Deliver(AccessPointListFrame({1}, 1, c.encrypt));
+        ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
+        h.ClickAccessPoint(0);
+        h.ClickAccessPoint(0);  // the same one again: said once
+        ASSERT_EQ(h.View().m_messages.size(), c.pszOnClick != nullptr ? 1u : 0u);
+        if (c.pszOnClick != nullptr) {
+            EXPECT_EQ(h.View().m_messages[0].find(c.pszOnClick), 0u) << h.View().m_messages[0];
+        }
+        EXPECT_EQ(h.Checked(IDC_ENC_NONE), c.encrypt == 0);
+        h.View().m_messages.clear();
+        LONG nSends = g_fake.Log()->nSends;
+        h.Click(IDC_SUBMIT);
+        ASSERT_EQ(h.View().m_messages.size(), 1u);
+        if (c.pszOnSubmit == nullptr) {
+            EXPECT_EQ(h.View().m_messages[0], "Set ok,Please reboot the ipcam to enable the new settings.");
+            EXPECT_EQ(g_fake.Log()->nSends, nSends + 1);
+            continue;
+        }
+        EXPECT_EQ(h.View().m_messages[0].find(c.pszOnSubmit), 0u) << h.View().m_messages[0];
+        EXPECT_EQ(g_fake.Log()->nSends, nSends) << "nothing sent";
+        // A choice made sends it.
+        h.View().CheckRadio(IDC_ENC_WPA_AES);
+        h.SetText(IDC_WLAN_KEY, "a wireless key");
+        h.Click(IDC_SUBMIT);
+        EXPECT_EQ(g_fake.Log()->nSends, nSends + 1);
+        EXPECT_EQ(g_fake.Log()->lastSent[17], 0x25);
+    }
+}
+
+// An access point that reports an SSID of 33 bytes: the message names the
+// access point's SSID, not one the user typed, and nothing is sent.
+TEST(Forms, AnAccessPointsOverlongSsidIsNamedAsItsOwn)
+{
+    CFinderHarness h;
+    FindOneWirelessCamera(h);
+    h.Click(IDC_SCAN_AP);
+    std::vector<unsigned char> list = AccessPointListFrame({1}, 1, 0);
+    std::memset(&list[19 + 10], 'n', 33);
+    h.Deliver(list);
+    ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
+    h.ClickAccessPoint(0);
+    LONG nSends = g_fake.Log()->nSends;
+    h.Click(IDC_SUBMIT);
+    ASSERT_EQ(h.View().m_messages.size(), 1u);
+    EXPECT_EQ(h.View().m_messages[0].find("The SSID of the access point \"" + std::string(33, 'n') +
+                                          "\" is 33 bytes long, more than the 32 a camera can take"),
+              0u)
+        << h.View().m_messages[0];
+    EXPECT_EQ(g_fake.Log()->nSends, nSends);
+    // Typed, the same length is the field's own message.
+    h.SetText(IDC_SSID, std::string(33, 't').c_str());
+    h.Click(IDC_SUBMIT);
+    ASSERT_EQ(h.View().m_messages.size(), 2u);
+    EXPECT_EQ(h.View().m_messages[1].find("SSID: "), 0u) << h.View().m_messages[1];
 }
 
 TEST(Forms, SubmitChecksInOrder)
@@ -271,7 +421,7 @@ TEST(Forms, AccessPointClickFillsTheWirelessForm)
     CFinderHarness h;
     FindOneWirelessCamera(h);
     h.Click(IDC_SCAN_AP);
-    h.Deliver(AccessPointListFrame({1}, 0, 2));
+    h.Deliver(AccessPointListFrame({1}, 0, 0));
     h.Deliver(AccessPointListFrame({2}, 1, 1));
     ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 2; }));
     h.SetText(IDC_WLAN_KEY, "typed-key");
@@ -288,6 +438,8 @@ TEST(Forms, AccessPointClickFillsTheWirelessForm)
     EXPECT_TRUE(h.Checked(1065));
     EXPECT_FALSE(h.Checked(1066));
     EXPECT_EQ(h.Text(IDC_SSID), "net-02");
+    for (int id = 1067; id <= 1073; ++id)
+        EXPECT_FALSE(h.Checked(id)) << "a WEP network: the user picks which WEP, never None by default";
 
     h.SetText(IDC_SSID, "kept");
     h.ClickAccessPoint(-1);

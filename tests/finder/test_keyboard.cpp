@@ -101,8 +101,8 @@ TEST(Keyboard, TheAccessPointListFollowsTheKeys)
     CFinderHarness h;
     ASSERT_NO_FATAL_FAILURE(ChooseWirelessCamera(h));
     h.Click(IDC_SCAN_AP);
-    h.Deliver(AccessPointListFrame({1, 2}, 1, 2));
-    h.Deliver(AccessPointListFrame({3}, 0, 1));
+    h.Deliver(AccessPointListFrame({1, 2}, 1, 0));  // open networks: the form checks "None"
+    h.Deliver(AccessPointListFrame({3}, 0, 0));
     ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 3; }));
     h.ClickAccessPoint(0);
     ASSERT_EQ(h.Text(IDC_SSID), "net-01");
@@ -163,7 +163,8 @@ TEST(Keyboard, TabReachesEveryRadioGroupOnce)
     for (int nId : {IDC_FIND_CAMERA, IDC_CAMERA_LIST, IDC_EDIT_IP, IDC_EDIT_NETMASK, IDC_EDIT_GATEWAY, IDC_APPLY,
                     IDC_SHOW_CAMERA, IDC_PORT1, IDC_CAMERA_NAME, IDC_USER_NAME, IDC_PASSWORD, IDC_AP_LIST, IDC_SCAN_AP,
                     IDC_WLAN_KEY, IDC_SUBMIT, IDC_SSID})
-        EXPECT_EQ(std::count(stops.begin(), stops.end(), nId), 1) << "control " << nId;
+        // A field greyed for the camera's addressing is no stop.
+        EXPECT_EQ(std::count(stops.begin(), stops.end(), nId), h.Enabled(nId) ? 1 : 0) << "control " << nId;
 }
 
 // In each group the arrow keys move the check as in any Windows dialog,

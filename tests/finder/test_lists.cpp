@@ -163,7 +163,9 @@ TEST(Lists, StatusOutsideTheTableKeepsTheRadioButtons)
         EXPECT_TRUE(h.Checked(1059)) << "row " << row;
         EXPECT_TRUE(h.Checked(1049)) << "row " << row;
         EXPECT_FALSE(h.Checked(1058));
-        EXPECT_TRUE(h.Enabled(1011));
+        // The fields follow the addressing left checked: PPPoE.
+        EXPECT_FALSE(h.Enabled(1011)) << "row " << row;
+        EXPECT_TRUE(h.Enabled(1042)) << "row " << row;
     }
 }
 

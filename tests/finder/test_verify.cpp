@@ -230,7 +230,7 @@ TEST_F(Verify, SubmitWaitsForTheCamerasAcknowledgement)
         h.DeliverCameras({DiscoveryReplyFrame(3, 0x21, 10, 1)}, 1);
         h.ClickCamera(0);
         h.Click(IDC_SCAN_AP);
-        h.Deliver(AccessPointListFrame({1}));
+        h.Deliver(AccessPointListFrame({1}, 1, 0));
         ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == 1; }));
         h.ClickAccessPoint(0);
         h.Click(IDC_SUBMIT);

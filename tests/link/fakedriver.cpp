@@ -208,7 +208,7 @@ HANDLE W32N_API W32N_OpenAdapterList(void)
 {
     STATE& s = State();
     if (s.config.bListFails) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
+        SetLastError(s.config.dwListError != 0 ? s.config.dwListError : ERROR_MOD_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     InterlockedIncrement(&s.log.nListOpens);

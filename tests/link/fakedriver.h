@@ -53,6 +53,10 @@ struct FAKE_CONFIG {
     FAKE_SEND_MODE sendMode;
     DWORD dwSendError;
     ULONG nSendStatus;  // an NTSTATUS
+
+    // The error of a list that fails (bListFails); 0: ERROR_MOD_NOT_FOUND,
+    // as when no capture library is installed.
+    DWORD dwListError;
 };
 
 struct FAKE_LOG {

@@ -185,7 +185,14 @@ TEST(FinderWire, ApplyAndSubmitChangeTheCameraAsTyped)
     h.Click(IDC_SCAN_AP);
     WaitForBurst(h, nLog, WirelessCameras(before));
     ASSERT_GT(h.Rows(IDC_AP_LIST), 0);
+    size_t nMessages = h.View().m_messages.size();
     h.ClickAccessPoint(0);
+    // An access point whose encryption code no button stands for says so.
+    if (h.View().m_messages.size() > nMessages) {
+        EXPECT_NE(h.View().m_messages.back().find("which no button here stands for"), std::string::npos)
+            << h.View().m_messages.back();
+        h.View().m_messages.resize(nMessages);
+    }
     std::string ssid = h.Text(IDC_SSID);
     h.View().CheckRadio(IDC_ENC_WPA_AES);
     h.View().CheckRadio(IDC_NET_ADHOC);
