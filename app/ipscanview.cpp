@@ -1101,7 +1101,15 @@ LRESULT CIPScanView::OnApply(UINT, WPARAM, LPARAM, BOOL&)
 
     // Armed before the request leaves, told after the confirmation.
     BeginRequest();
-    m_verifier.ExpectNetwork(r, change);
+    // Under DHCP or PPPoE the network hands out the addresses and name
+    // servers: the greyed fields go back as they were, but the camera is not
+    // held to them.
+    NetworkChange judged = change;
+    if (change.addressMode != ADDRESS_MANUAL) {
+        judged.hasIp = judged.hasMask = judged.hasGateway = false;
+        judged.hasDns[0] = judged.hasDns[1] = judged.hasDns[2] = false;
+    }
+    m_verifier.ExpectNetwork(r, judged);
     DWORD dwError = 0;
     if (!m_scanner.SetNetwork(r, &dwError)) {
         m_verifier.End();
