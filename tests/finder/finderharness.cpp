@@ -38,6 +38,11 @@ HWND MakeParent()
 CFinderHarness::CFinderHarness() : m_hParent(MakeParent()), m_pView(new CRecordingView)
 {
     m_pView->Create(m_hParent, 0);
+    // A verification asks the camera again every round; a test that counts
+    // the frames sent after an Apply would count those rounds too, as soon as
+    // a slow machine (emulation) stretches it past one round. Tests of the
+    // verification set their own times.
+    m_pView->m_verifier.SetTimes(VERIFY_TIMEOUT_MS, 10 * VERIFY_TIMEOUT_MS);
     ::ShowWindow(m_pView->m_hWnd, SW_SHOW);
     PumpPending();
 }

@@ -18,9 +18,6 @@ void SelectTestAdapter(CFinderHarness& h)
 {
     // The real link: a request waits for the worker to receive.
     h.View().m_bAssumeReceiving = false;
-    // No rounds of verification after "Apply": these tests count the frames
-    // of each burst, and the verification has tests of its own.
-    h.View().m_verifier.SetTimes(VERIFY_TIMEOUT_MS, 3600 * 1000);
     int nRow = FindTestAdapter(h.View().m_scanner);
     ASSERT_GE(nRow, 0) << "no adapter for " << TestEnv("KESTROVA_TEST_IFACE");
     HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
