@@ -134,12 +134,9 @@ bool RunningUnderWine()
 
 CIPScanView::CIPScanView()
     : CDialogObject(IDD),
-      m_bCamerasChanged(false),
-      m_bAccessPointsChanged(false),
-      m_bChangePosted(false),
+      m_crossing(FRAME_LOG_LIMIT),
       m_nCameraRows(0),
       m_nAccessPointRows(0),
-      m_bConfirmSetReply(false),
       m_bFormFilled(false),
       m_nFormRow(-1),
       m_nApRow(-1),
@@ -169,6 +166,11 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         lResult = 0;
         return TRUE;
     }
+    // The worker's news and the crossing's retry timer.
+    if (m_crossing.HandleMessage(uMsg, wParam, lParam)) {
+        lResult = 0;
+        return TRUE;
+    }
 
     typedef CMessageTable<CIPScanView> T;
     static const T::ENTRY s_entries[] = {
@@ -188,8 +190,6 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
         T::Notify(IDC_AP_LIST, LVN_ITEMCHANGED, &CIPScanView::OnAccessPointItemChanged),
         T::Command(IDC_SHOW_CAMERA, BN_CLICKED, &CIPScanView::OnShowCamera),
         T::Command(IDC_APPLY, BN_CLICKED, &CIPScanView::OnApply),
-        T::Message(WM_LISTS_CHANGED, &CIPScanView::OnListsChanged),
-        T::Message(WM_TIMER, &CIPScanView::OnListRetryTimer),
         T::Notify(IDC_CAMERA_LIST, LVN_DELETEALLITEMS, &CIPScanView::OnDeleteAllRows),
         T::Notify(IDC_CAMERA_LIST, LVN_GETDISPINFOA, &CIPScanView::OnCameraCellText),
         T::Notify(IDC_CAMERA_LIST, LVN_GETDISPINFOW, &CIPScanView::OnCameraCellText),
@@ -209,6 +209,9 @@ BOOL CIPScanView::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
 LRESULT CIPScanView::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     FillAdapterCombo();
+    m_crossing.Attach(m_hWnd, [this](const std::deque<std::string>& lines) { AddLogLines(lines); });
+    m_crossing.SetList(LIST_CAMERAS, [this](LONGLONG nDeadline) { return UpdateCameraList(nDeadline); });
+    m_crossing.SetList(LIST_ACCESS_POINTS, [this](LONGLONG nDeadline) { return UpdateAccessPointList(nDeadline); });
     m_scanner.StartThread();
     m_verifier.Attach(
         m_hWnd,
@@ -595,101 +598,21 @@ void CIPScanView::OnFrameReceived(int nLength, const unsigned char* pFrame)
     if (!IsProtocolFrame(nLength, pFrame))
         return;
     m_verifier.OnFrame(nLength, pFrame);
-    std::string line = FrameLogLine(nLength, pFrame);
-    {
-        std::lock_guard<std::mutex> lock(m_logMutex);
-        m_pendingLog.push_back(std::move(line));
-        // Lines beyond what the log keeps would only be added to be removed.
-        while (m_pendingLog.size() > static_cast<size_t>(FRAME_LOG_LIMIT))
-            m_pendingLog.pop_front();
-    }
-    PostChange();
+    m_crossing.QueueLine(FrameLogLine(nLength, pFrame));
 }
 
 void CIPScanView::OnScanReply()
 {
-    if (m_scanner.IsAccessPointList())
-        m_bAccessPointsChanged = true;
-    else
-        m_bCamerasChanged = true;
-    PostChange();
+    m_crossing.NoteChanged(m_scanner.IsAccessPointList() ? LIST_ACCESS_POINTS : LIST_CAMERAS);
 }
 
 void CIPScanView::OnSetReply()
 {
-    // The confirmation is shown on the user-interface thread, never here.
-    if (m_bConfirmSetReply.load())
-        PostChange();
+    // Nothing to show: the verification judges the camera's answers.
 }
 
-void CIPScanView::PostChange()
+void CIPScanView::AddLogLines(const std::deque<std::string>& lines)
 {
-    if (m_bChangePosted.exchange(true))
-        return;  // a notification is on its way, or a pass is running
-    if (!::PostMessageA(m_hWnd, WM_LISTS_CHANGED, 0, 0))
-        m_bChangePosted = false;
-}
-
-LRESULT CIPScanView::OnListRetryTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
-{
-    if (wParam != LIST_RETRY_TIMER) {
-        bHandled = FALSE;
-        return 0;
-    }
-    ::KillTimer(m_hWnd, LIST_RETRY_TIMER);
-    PostChange();
-    return 0;
-}
-
-LRESULT CIPScanView::OnListsChanged(UINT, WPARAM, LPARAM, BOOL&)
-{
-    // The posted flag stays set while the pass runs, so the worker's news
-    // waits for the next pass, posted behind whatever came in meanwhile
-    // (the user's input among it).
-    LARGE_INTEGER now, frequency;
-    ::QueryPerformanceCounter(&now);
-    ::QueryPerformanceFrequency(&frequency);
-    LONGLONG nDeadline = now.QuadPart + frequency.QuadPart * LIST_PASS_BUDGET_MS / 1000;
-
-    // What the worker holds at this moment waits for a pass a little later
-    // (a timer), rather than the window waiting for the worker or passes
-    // following one another without pause.
-    bool bDeferred = !FlushFrameLog();
-    if (m_bCamerasChanged.exchange(false) && !UpdateCameraList(nDeadline)) {
-        m_bCamerasChanged = true;
-        bDeferred = true;
-    }
-    if (m_bAccessPointsChanged.exchange(false) && !UpdateAccessPointList(nDeadline))
-        m_bAccessPointsChanged = true;
-    if (m_bConfirmSetReply.exchange(false))
-        ShowMessage("Set Access Point OK!!");
-
-    m_bChangePosted = false;
-    bool bLogPending = true;
-    {
-        std::unique_lock<std::mutex> lock(m_logMutex, std::try_to_lock);
-        if (lock.owns_lock())
-            bLogPending = !m_pendingLog.empty();
-    }
-    if (bDeferred)
-        ::SetTimer(m_hWnd, LIST_RETRY_TIMER, LIST_RETRY_MS, nullptr);
-    else if (m_bCamerasChanged || m_bAccessPointsChanged || bLogPending)
-        PostChange();
-    return 0;
-}
-
-bool CIPScanView::FlushFrameLog()
-{
-    std::deque<std::string> lines;
-    {
-        // The worker may be adding a line: then a later pass takes them.
-        std::unique_lock<std::mutex> lock(m_logMutex, std::try_to_lock);
-        if (!lock.owns_lock())
-            return false;
-        lines.swap(m_pendingLog);
-    }
-    if (lines.empty())
-        return true;
     for (const std::string& line : lines) {
         m_logLines.push_back(line);
         if (m_logLines.size() > static_cast<size_t>(FRAME_LOG_LIMIT))
@@ -710,13 +633,12 @@ bool CIPScanView::FlushFrameLog()
         log.ResetContent();
         for (const std::string& line : m_logLines)
             log.AddString(line.c_str());
-        return true;
+        return;
     }
     for (const std::string& line : lines)
         log.AddString(line.c_str());
     for (int i = 0; i < nExcess; ++i)
         log.DeleteString(0);
-    return true;
 }
 
 namespace {
@@ -762,7 +684,7 @@ int AppendRows(HWND hList, const CRecordList<Record>& records, int nRows, int nC
 
 }  // namespace
 
-bool CIPScanView::UpdateCameraList(LONGLONG)
+PassOutcome CIPScanView::UpdateCameraList(LONGLONG)
 {
     // The camera list holds no texts of its own: it asks for the cells it
     // shows (OnCameraCellText), so new cameras only raise its row count, and
@@ -773,21 +695,21 @@ bool CIPScanView::UpdateCameraList(LONGLONG)
     // (then a later pass takes them).
     int nRecords = m_scanner.m_cameras.TryCopyFrom(m_shownCameras.size(), &m_shownCameras);
     if (nRecords < 0)
-        return false;
+        return PassOutcome::BUSY;
     HWND hList = GetDlgItem(IDC_CAMERA_LIST);
     if (nRecords < static_cast<int>(m_shownCameras.size())) {
         // Emptied behind the list's back: start over.
         m_shownCameras.clear();
         ::SendMessageA(hList, LVM_DELETEALLITEMS, 0, 0);
         m_nCameraRows = 0;
-        return false;
+        return PassOutcome::BUSY;
     }
     int nRows = static_cast<int>(m_shownCameras.size());
     if (nRows > m_nCameraRows) {
         m_nCameraRows = nRows;
         ::SendMessageA(hList, LVM_SETITEMCOUNT, static_cast<WPARAM>(nRows), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     }
-    return true;
+    return PassOutcome::DONE;
 }
 
 namespace {
@@ -879,12 +801,12 @@ LRESULT CIPScanView::OnFindCameraRow(UINT, WPARAM, LPARAM lParam, BOOL&)
     return -1;
 }
 
-bool CIPScanView::UpdateAccessPointList(LONGLONG nDeadline)
+PassOutcome CIPScanView::UpdateAccessPointList(LONGLONG nDeadline)
 {
     ::SetDlgItemInt(m_hWnd, IDC_AP_COUNT, static_cast<UINT>(m_scanner.m_accessPoints.GetCount()), TRUE);
     m_nAccessPointRows = AppendRows(GetDlgItem(IDC_AP_LIST), m_scanner.m_accessPoints, m_nAccessPointRows,
                                     ACCESS_POINT_COLUMNS, AccessPointCellText, nDeadline);
-    return m_nAccessPointRows >= m_scanner.m_accessPoints.GetCount();
+    return m_nAccessPointRows >= m_scanner.m_accessPoints.GetCount() ? PassOutcome::DONE : PassOutcome::MORE;
 }
 
 // ---------------------------------------------------------------------------
@@ -899,14 +821,8 @@ BOOL CIPScanView::PreTranslateMessage(MSG* pMsg)
     if (m_hWnd == nullptr)
         return FALSE;
 
-    HWND hFocus = ::GetFocus();
-    if (hFocus != nullptr && ::IsChild(m_hWnd, hFocus)) {
-        HWND hChild = hFocus;
-        while (::GetParent(hChild) != m_hWnd)
-            hChild = ::GetParent(hChild);
-        if (CWindow(hChild).SendMessage(WM_FORWARDMSG, 0, reinterpret_cast<LPARAM>(pMsg)) != 0)
-            return TRUE;
-    }
+    // No child of this dialog takes a key before the dialog manager (it hosts
+    // no controls that would), so the dialog's navigation is all there is.
     return ::IsDialogMessageA(m_hWnd, pMsg);
 }
 

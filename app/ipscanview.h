@@ -17,20 +17,13 @@
 #include "scanfedit.h"
 #include "setnetwork.h"
 #include "setverifier.h"
+#include "workercrossing.h"
 
 #include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
-
-// Sent to the view's direct child that holds the keyboard focus, with the
-// loop's message record, so the child can take a key before the dialog
-// manager does.
-const UINT WM_FORWARDMSG = 0x037F;
-
-// Posted by the worker when a list or the frame log has something new.
-const UINT WM_LISTS_CHANGED = WM_APP + 1;
 
 const COLORREF CLR_FIELD_GREY = 0xC8C8C8;
 const COLORREF CLR_FIELD_BLACK = 0;
@@ -40,14 +33,6 @@ const int FRAME_LOG_LIMIT = 1000;
 // When more of its oldest lines than this must go at once, the frame log is
 // filled afresh from the lines it keeps.
 const int FRAME_LOG_REFILL_THRESHOLD = 250;
-// Time a pass of the user-interface thread spends adding rows to the lists;
-// the rest follows in later passes, behind whatever else came in, so that a
-// burst of thousands of cameras never holds the window still for long.
-const int LIST_PASS_BUDGET_MS = 25;
-// A pass that found the worker holding a list or the frame log tries again
-// after this long, by this timer.
-const UINT_PTR LIST_RETRY_TIMER = 1;
-const UINT LIST_RETRY_MS = 5;
 
 // What a request that could not leave the machine tells the user, besides
 // the adapter and the system's reason.
@@ -122,8 +107,6 @@ protected:
     LRESULT OnAccessPointItemChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowCamera(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnApply(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnListsChanged(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnListRetryTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnIgnoredCommand(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDeleteAllRows(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCameraCellText(UINT, WPARAM, LPARAM, BOOL&);
@@ -182,20 +165,15 @@ private:
     void FillAccessPoint(int nRow);
     void InsertColumns(int nListId, const char* const* pHeaders, const int* pWidths, int nCount);
 
-    void PostChange();
-    // Add rows until the deadline (a performance-counter value); true when
-    // the list shows every record.
-    bool UpdateCameraList(LONGLONG nDeadline);
-    bool UpdateAccessPointList(LONGLONG nDeadline);
-    // False when the worker held the queue: nothing was taken.
-    bool FlushFrameLog();
+    // The lists' parts of a pass of the crossing.
+    PassOutcome UpdateCameraList(LONGLONG nDeadline);
+    PassOutcome UpdateAccessPointList(LONGLONG nDeadline);
+    void AddLogLines(const std::deque<std::string>& lines);
 
-    // Set by the worker, taken by the user-interface thread.
-    std::atomic<bool> m_bCamerasChanged;
-    std::atomic<bool> m_bAccessPointsChanged;
-    std::atomic<bool> m_bChangePosted;
-    std::mutex m_logMutex;
-    std::deque<std::string> m_pendingLog;
+    // What the worker reports reaches the window through this: the lists'
+    // news, the frame-log lines, one notification in flight.
+    enum { LIST_CAMERAS, LIST_ACCESS_POINTS };
+    CWorkerCrossing m_crossing;
     // The lines the frame log shows, oldest first (user-interface thread).
     std::deque<std::string> m_logLines;
 
@@ -205,9 +183,6 @@ private:
     // interface thread); the list's cells are read from them.
     std::vector<CameraRecord> m_shownCameras;
     int m_nAccessPointRows;
-
-    // One-shot confirmation of a wireless change; nothing arms it.
-    std::atomic<bool> m_bConfirmSetReply;
 
     // The camera the settings form was filled from (user-interface thread).
     // Its row and record stay valid until "Find IP Cam" empties the list,
