@@ -4,6 +4,9 @@
 #include "networkchange.h"
 #include "recordtexts.h"
 
+// The engine's names this file uses.
+using kestrova::cli::RangeInSubnet;
+
 const char* LinkStateText(LinkState state)
 {
     switch (state) {

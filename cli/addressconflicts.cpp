@@ -13,6 +13,13 @@
 
 // The engine's names this file uses.
 using kestrova::cli::CameraMacKey;
+using kestrova::cli::ArpHolders;
+using kestrova::cli::ArpProbeStatus;
+using kestrova::cli::ARP_PROBE_DONE;
+using kestrova::cli::ARP_PROBE_UNSUPPORTED;
+using kestrova::cli::ARP_PROBE_LINK_FAILED;
+using kestrova::cli::ARP_PROBE_STOPPED;
+using kestrova::cli::ProbeAddresses;
 
 std::vector<std::vector<uint64_t>> FindAddressConflicts(const std::vector<CameraRecord>& cameras,
                                                         const ArpHolders* pHolders)

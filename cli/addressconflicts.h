@@ -16,7 +16,7 @@
 // heard at two addresses is not its own conflict. pHolders: the probe's
 // answers, or nullptr when nothing was probed.
 std::vector<std::vector<uint64_t>> FindAddressConflicts(const std::vector<CameraRecord>& cameras,
-                                                        const ArpHolders* pHolders);
+                                                        const kestrova::cli::ArpHolders* pHolders);
 // The distinct addresses of the cameras, for one probe of them all.
 std::vector<uint32_t> CameraAddresses(const std::vector<CameraRecord>& cameras);
 // "02:4B:00:00:00:0A 02:4B:00:00:00:0B": one cell, no comma to quote.

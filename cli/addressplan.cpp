@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace kestrova::cli {
+
 namespace {
 
 std::string MacText(uint64_t key)
@@ -269,3 +271,4 @@ std::vector<AddressConflict> CheckPlanHeld(const std::vector<PlannedAddress>& pl
     return conflicts;
 }
 
+}  // namespace kestrova::cli

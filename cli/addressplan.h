@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrova::cli {
+
 // Addresses as numbers, first byte highest (AddressValue).
 std::string AddressText(uint32_t address);
 // The prefix length of a contiguous mask.
@@ -108,3 +110,5 @@ std::vector<AddressConflict> CheckPlanDuplicates(const std::vector<PlannedAddres
 // Lines giving an address that a camera the plan does not name holds.
 std::vector<AddressConflict> CheckPlanHeld(const std::vector<PlannedAddress>& planned,
                                            const std::vector<HeldAddress>& held);
+
+}  // namespace kestrova::cli

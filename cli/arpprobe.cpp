@@ -10,21 +10,20 @@
 #include <cstring>
 #include <unordered_set>
 
-// The engine's names this file uses.
-using kestrova::cli::CameraMacKey;
+namespace kestrova::cli {
 
 namespace {
 
 // Receives until the deadline: the protocol's frames that arrive meanwhile
 // are stale for the probing command, which has already found its cameras.
-bool ReceiveUntil(ILink& link, const kestrova::cli::ClockSource& clock, kestrova::cli::Clock::time_point deadline,
+bool ReceiveUntil(ILink& link, const ClockSource& clock, Clock::time_point deadline,
                   const std::function<bool()>& stopped)
 {
     const FrameHandler ignore = [](int, const unsigned char*) {};
     for (;;) {
         if (stopped && stopped())
             return true;
-        auto now = kestrova::cli::NowBy(clock);
+        auto now = NowBy(clock);
         if (now >= deadline)
             return true;
         int nLeftMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
@@ -75,7 +74,7 @@ ArpProbeStatus ProbeAddresses(ILink& link, const unsigned char ownMac[6], const 
         }
         int nWaitMs = nTry + 1 < nTries ? settings.nGapMs : settings.nLastWaitMs;
         if (!ReceiveUntil(link, settings.now,
-                          kestrova::cli::NowBy(settings.now) + std::chrono::milliseconds(nWaitMs), stopped))
+                          NowBy(settings.now) + std::chrono::milliseconds(nWaitMs), stopped))
             return ARP_PROBE_LINK_FAILED;
         if (stopped && stopped())
             return ARP_PROBE_STOPPED;
@@ -108,3 +107,5 @@ std::string MacKeysText(const std::vector<uint64_t>& keys)
     }
     return text;
 }
+
+}  // namespace kestrova::cli

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrova::cli {
+
 struct ArpProbeSettings {
     int nTries = 3;         // probes per address
     int nGapMs = 150;       // between rounds of probes
@@ -45,3 +47,5 @@ ArpProbeStatus ProbeAddresses(ILink& link, const unsigned char ownMac[6], const 
 std::vector<uint64_t> OtherHolders(const ArpHolders& holders, uint32_t address, uint64_t selfKey);
 // "02:4B:00:00:00:0A, 02:4B:00:00:00:0B"
 std::string MacKeysText(const std::vector<uint64_t>& keys);
+
+}  // namespace kestrova::cli

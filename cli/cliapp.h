@@ -30,7 +30,7 @@ struct CliEnvironment {
     bool bOutJournal = false;        // standard output is systemd's journal (watch marks each line's priority)
     int nVerbosity = 0;              // -1 with -q (no counts, no progress), 1 with -v
     int nVerifyRoundMs = 1000;       // how often verification asks again
-    ArpProbeSettings arpProbe;       // rounds and waits of address probes
+    kestrova::cli::ArpProbeSettings arpProbe;       // rounds and waits of address probes
     // Ctrl+C and SIGTERM: from installStop on they no longer end the process
     // but make stop() true; stopExitCode() is then 130 or 143. Any may be
     // left empty (no stop request ever comes).

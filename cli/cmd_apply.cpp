@@ -26,6 +26,22 @@
 using kestrova::cli::CameraMacKey;
 using kestrova::cli::SetJob;
 using kestrova::cli::ResultLine;
+using kestrova::cli::PlannedAddress;
+using kestrova::cli::AddressConflict;
+using kestrova::cli::CheckPlanDuplicates;
+using kestrova::cli::CheckPlanHeld;
+using kestrova::cli::ArpHolders;
+using kestrova::cli::ArpProbeStatus;
+using kestrova::cli::ARP_PROBE_LINK_FAILED;
+using kestrova::cli::ARP_PROBE_STOPPED;
+using kestrova::cli::OtherHolders;
+using kestrova::cli::ListedCell;
+using kestrova::cli::PlanLine;
+using kestrova::cli::PlanError;
+using kestrova::cli::RepeatedCameraErrors;
+using kestrova::cli::CheckListedCells;
+using kestrova::cli::FormatPlanError;
+using kestrova::cli::PlanErrorLines;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "adapterinfo.h"
 #include "addressplan.h"
 #include "arpprobe.h"
+#include "assignplan.h"
 #include "commandoptions.h"
 #include "commands.h"
 #include "recordtexts.h"
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,17 @@ using kestrova::cli::SetJob;
 using kestrova::cli::MatchJobs;
 using kestrova::cli::ResultLine;
 using kestrova::cli::SET_REFUSED;
+using kestrova::cli::AddressText;
+using kestrova::cli::AssignRequest;
+using kestrova::cli::CheckAssignRequest;
+using kestrova::cli::TakeRange;
+using kestrova::cli::PassedOver;
+using kestrova::cli::UniqueMacs;
+using kestrova::cli::ArpHolders;
+using kestrova::cli::AssignPlan;
+using kestrova::cli::AssignProbe;
+using kestrova::cli::PlanAroundArpHolders;
+using kestrova::cli::MacKeysText;
 
 namespace {
 
@@ -113,56 +124,23 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
         if (byMac.count(key) != 0)
             toPlan.push_back(key);
     }
-    // Plans, probes the planned addresses nobody probed yet (all at once),
-    // and plans again around those another device answers for, until a plan
-    // holds no address that answered.
-    std::vector<uint32_t> addresses;
-    std::vector<HeldAddress> held = HeldAddresses(cameras);
-    std::set<uint32_t> probed;
-    std::map<uint32_t, std::vector<uint64_t>> answered;
-    bool bProbed = false;
-    for (;;) {
-        if (!PlanAssign(request, held, toPlan, &addresses, &error)) {
-            context.Error(error + (answered.empty() ? "" : " (and those that answer ARP)") + "; nothing was sent");
-            return EXIT_USAGE;
-        }
-        if (options.bNoProbe)
-            break;
-        // The first round probes a few spares along with the plan.
-        std::vector<uint32_t> candidates =
-            probed.empty() ? AddressesToProbe(request, held, toPlan, addresses) : addresses;
-        std::vector<uint32_t> fresh;
-        for (uint32_t address : candidates) {
-            if (probed.insert(address).second)
-                fresh.push_back(address);
-        }
-        if (fresh.empty())
-            break;
-        ArpHolders holders;
-        ArpProbeStatus probe = ProbeHolders(context, fresh, &holders);
-        if (probe == ARP_PROBE_LINK_FAILED)
-            return EXIT_FAILED;
-        if (probe == ARP_PROBE_STOPPED)
-            return StoppedBeforeSending(context, &jobs, output);
-        if (probe == ARP_PROBE_UNSUPPORTED)
-            break;
-        bProbed = true;
-        // Every address that answered, planned or spare, is held from now on.
-        bool bMoved = false;
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            uint64_t self = i < toPlan.size() ? toPlan[i] : 0;
-            std::vector<uint64_t> others = OtherHolders(holders, candidates[i], self);
-            if (others.empty())
-                continue;
-            held.push_back(HeldAddress{others.front(), candidates[i]});
-            answered[candidates[i]] = others;
-            bMoved = bMoved || i < toPlan.size();
-        }
-        if (!bMoved)
-            break;
+    AssignProbe probe;
+    if (!options.bNoProbe)
+        probe = [&context](const std::vector<uint32_t>& addresses, ArpHolders* pHolders) {
+            return ProbeHolders(context, addresses, pHolders);
+        };
+    AssignPlan plan = PlanAroundArpHolders(request, HeldAddresses(cameras), toPlan, probe);
+    if (plan.end == kestrova::cli::ASSIGN_RANGE_SHORT) {
+        context.Error(plan.error + "; nothing was sent");
+        return EXIT_USAGE;
     }
+    if (plan.end == kestrova::cli::ASSIGN_LINK_FAILED)
+        return EXIT_FAILED;
+    if (plan.end == kestrova::cli::ASSIGN_STOPPED)
+        return StoppedBeforeSending(context, &jobs, output);
+    const std::vector<uint32_t>& addresses = plan.addresses;
     // The addresses the plan passed over because something answers for them.
-    for (const auto& entry : answered) {
+    for (const auto& entry : plan.answered) {
         if (!PassedOver(addresses, entry.first))
             continue;
         (options.bApply ? context.err : output.Aside(context))
@@ -195,7 +173,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
             context.out << FormatMacColons(job.mac) << "  " << FormatIPv4(job.camera.ip) << " -> "
                         << FormatIPv4(job.change.ip) << "  mask " << FormatIPv4(mask) << "  gateway "
                         << FormatIPv4(gateway) << "  static  "
-                        << (bProbed ? "arp: no answer" : "arp: not probed") << "\n";
+                        << (plan.bProbed ? "arp: no answer" : "arp: not probed") << "\n";
         }
         if (env.nVerbosity >= 0)
             context.err << "plan only; add --apply to send it\n";

@@ -20,6 +20,7 @@
 using kestrova::cli::CameraMacKey;
 using kestrova::cli::DiscoverOptions;
 using kestrova::cli::DriftFields;
+using kestrova::cli::PlanLine;
 
 namespace {
 

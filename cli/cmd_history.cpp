@@ -32,6 +32,7 @@ struct HistoryOptions {
 
 using kestrova::cli::StoredChange;
 using kestrova::cli::StoredEvent;
+using kestrova::cli::WatchPairValue;
 
 std::string MacOfKey(uint64_t key)
 {

@@ -19,6 +19,18 @@
 using kestrova::cli::CameraMacKey;
 using kestrova::cli::SetJob;
 using kestrova::cli::SET_NOT_SENT;
+using kestrova::cli::AddressText;
+using kestrova::cli::UnusableClass;
+using kestrova::cli::CheckHostAddress;
+using kestrova::cli::CheckUsableMask;
+using kestrova::cli::CheckGateway;
+using kestrova::cli::HeldAddress;
+using kestrova::cli::ArpHolders;
+using kestrova::cli::ArpProbeStatus;
+using kestrova::cli::ARP_PROBE_LINK_FAILED;
+using kestrova::cli::ARP_PROBE_STOPPED;
+using kestrova::cli::OtherHolders;
+using kestrova::cli::MacKeysText;
 
 namespace {
 

@@ -20,6 +20,17 @@
 // The engine's names this file uses.
 using kestrova::cli::Clock;
 using kestrova::cli::CCameraSession;
+using kestrova::cli::WATCH_APPEARED;
+using kestrova::cli::WATCH_OFFLINE;
+using kestrova::cli::WatchEvent;
+using kestrova::cli::CWatchTracker;
+using kestrova::cli::WatchEventText;
+using kestrova::cli::WatchEventJson;
+using kestrova::cli::PlanLine;
+using kestrova::cli::ConflictEvent;
+using kestrova::cli::CConflictWatch;
+using kestrova::cli::ConflictEventText;
+using kestrova::cli::ConflictEventJson;
 
 namespace {
 

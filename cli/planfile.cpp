@@ -12,6 +12,8 @@
 #include <map>
 #include <set>
 
+namespace kestrova::cli {
+
 const char* const PLAN_COLUMNS[] = {"mac",  "ip",   "mask", "gateway", "mode",      "name",
                                     "port", "dns1", "dns2", "dns3",    "pppoe_user"};
 
@@ -483,3 +485,5 @@ std::vector<std::string> PlanErrorLines(const std::string& fileName, const std::
         lines.push_back(total);
     return lines;
 }
+
+}  // namespace kestrova::cli

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrova::cli {
+
 extern const char* const PLAN_COLUMNS[];
 const int PLAN_COLUMN_COUNT = 11;
 
@@ -84,3 +86,5 @@ std::vector<std::string> PlanErrorLines(const std::string& fileName, const std::
 // tells which cells were quoted.
 bool SplitCsvLine(const std::string& line, std::vector<std::string>* pCells, int* pBadColumn,
                   std::vector<bool>* pQuoted = nullptr);
+
+}  // namespace kestrova::cli

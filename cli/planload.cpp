@@ -4,6 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+// The engine's names this file uses.
+using kestrova::cli::PlanLine;
+using kestrova::cli::PlanError;
+using kestrova::cli::ReadPlan;
+using kestrova::cli::PlanErrorLines;
+
 bool LoadPlanFile(CommandContext& context, const std::string& path, std::vector<PlanLine>* pLines, std::string* pName,
                   bool bListingRepeats)
 {

@@ -12,5 +12,5 @@
 // The plan's lines; false with the messages written (the usage exit code
 // then applies). "-" reads standard input; *pName is how messages name it.
 // bListingRepeats: a listing's rows of one camera are kept (ReadPlan).
-bool LoadPlanFile(CommandContext& context, const std::string& path, std::vector<PlanLine>* pLines,
+bool LoadPlanFile(CommandContext& context, const std::string& path, std::vector<kestrova::cli::PlanLine>* pLines,
                   std::string* pName, bool bListingRepeats = false);

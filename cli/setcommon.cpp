@@ -30,6 +30,15 @@ using kestrova::cli::SET_REFUSED;
 using kestrova::cli::SET_NOT_SENT;
 using kestrova::cli::BATCH_LINK_FAILED;
 using kestrova::cli::BATCH_STOPPED;
+using kestrova::cli::AddressText;
+using kestrova::cli::CheckNameServer;
+using kestrova::cli::HeldAddress;
+using kestrova::cli::ArpHolders;
+using kestrova::cli::ArpProbeStatus;
+using kestrova::cli::ARP_PROBE_UNSUPPORTED;
+using kestrova::cli::ARP_PROBE_LINK_FAILED;
+using kestrova::cli::ProbeAddresses;
+using kestrova::cli::MacKeysText;
 
 namespace {
 

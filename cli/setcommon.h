@@ -84,12 +84,13 @@ bool TakePassword(CommandContext& context, const std::string& file, bool bRequir
 // The adapter's own addresses (every one), which no camera may be given.
 std::vector<uint32_t> OwnAddresses(const CommandContext& context);
 // The addresses the discovered cameras hold.
-std::vector<HeldAddress> HeldAddresses(const std::vector<CameraRecord>& cameras);
+std::vector<kestrova::cli::HeldAddress> HeldAddresses(const std::vector<CameraRecord>& cameras);
 
 // Asks over ARP who holds the addresses, all at once. ARP_PROBE_DONE with
 // the holders; a link that cannot carry ARP gives no holders and a warning
 // (ARP_PROBE_UNSUPPORTED); a failed link is named (ARP_PROBE_LINK_FAILED).
-ArpProbeStatus ProbeHolders(CommandContext& context, const std::vector<uint32_t>& addresses, ArpHolders* pHolders);
+kestrova::cli::ArpProbeStatus ProbeHolders(CommandContext& context, const std::vector<uint32_t>& addresses,
+                                           kestrova::cli::ArpHolders* pHolders);
 
 // "10.1.2.3 is held by 02:...:0a (it answers ARP)"
 std::string HeldText(uint32_t address, const std::vector<uint64_t>& holders);

@@ -8,8 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-// The engine's names this file uses.
-using kestrova::cli::CameraMacKey;
+namespace kestrova::cli {
 
 void CConflictWatch::OnReply(const CameraRecord& record, long long nNowMs)
 {
@@ -84,3 +83,5 @@ std::string ConflictEventJson(const ConflictEvent& event, const std::string& tim
     object["macs"] = MacTexts(event.macs);
     return object.dump();
 }
+
+}  // namespace kestrova::cli

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kestrova::cli {
+
 struct ConflictEvent {
     bool bBegins = true;  // false: ended
     uint32_t address = 0;
@@ -42,3 +44,5 @@ private:
 // "conflict-ended"; JSON: one object, "macs" an array.
 std::string ConflictEventText(const ConflictEvent& event, const std::string& time);
 std::string ConflictEventJson(const ConflictEvent& event, const std::string& time);
+
+}  // namespace kestrova::cli

@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-// The engine's names this file uses.
-using kestrova::cli::CameraMacKey;
+namespace kestrova::cli {
 
 const char* WatchEventName(WatchEventKind kind)
 {
@@ -149,3 +148,5 @@ std::string WatchEventJson(const WatchEvent& event, const std::string& time)
         object["silent_ms"] = event.nSilentMs;
     return InertJson(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
+
+}  // namespace kestrova::cli

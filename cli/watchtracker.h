@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kestrova::cli {
+
 // A camera heard again after it went offline is "back", not "appeared":
 // it is the same camera, and a history of it must say so.
 enum WatchEventKind { WATCH_APPEARED, WATCH_CHANGED, WATCH_OFFLINE, WATCH_BACK };
@@ -64,3 +66,5 @@ std::string WatchPairValue(const std::string& text);
 std::string WatchEventText(const WatchEvent& event, const std::string& time);
 // One JSON object on one line.
 std::string WatchEventJson(const WatchEvent& event, const std::string& time);
+
+}  // namespace kestrova::cli

@@ -12,6 +12,16 @@
 #include <string>
 #include <vector>
 
+// The engine's names this file uses.
+using kestrova::cli::UnusableClass;
+using kestrova::cli::CheckUsableMask;
+using kestrova::cli::PlanLine;
+using kestrova::cli::PlanError;
+using kestrova::cli::ReadPlan;
+using kestrova::cli::FormatPlanError;
+using kestrova::cli::MAX_PLAN_ERROR_LINES;
+using kestrova::cli::PlanErrorLines;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);

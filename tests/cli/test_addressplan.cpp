@@ -10,6 +10,30 @@
 
 #include <algorithm>
 
+// The engine's names this file uses.
+using kestrova::cli::AddressText;
+using kestrova::cli::CheckHostAddress;
+using kestrova::cli::CheckUsableMask;
+using kestrova::cli::CheckGateway;
+using kestrova::cli::CheckNameServer;
+using kestrova::cli::HeldAddress;
+using kestrova::cli::AssignRequest;
+using kestrova::cli::CheckAssignRequest;
+using kestrova::cli::TakeRange;
+using kestrova::cli::RangeInSubnet;
+using kestrova::cli::PlanAssign;
+using kestrova::cli::AddressesToProbe;
+using kestrova::cli::PassedOver;
+using kestrova::cli::UniqueMacs;
+using kestrova::cli::PlannedAddress;
+using kestrova::cli::AddressConflict;
+using kestrova::cli::CheckPlanDuplicates;
+using kestrova::cli::CheckPlanHeld;
+using kestrova::cli::PlanLine;
+using kestrova::cli::PlanError;
+using kestrova::cli::ReadPlan;
+using kestrova::cli::FormatPlanError;
+
 namespace {
 
 uint32_t A(const char* pszText)

@@ -18,6 +18,21 @@
 #include <set>
 #include <sstream>
 
+// The engine's names this file uses.
+using kestrova::cli::ArpProbeSettings;
+using kestrova::cli::ArpHolders;
+using kestrova::cli::ARP_PROBE_DONE;
+using kestrova::cli::ARP_PROBE_UNSUPPORTED;
+using kestrova::cli::ARP_PROBE_LINK_FAILED;
+using kestrova::cli::ARP_PROBE_STOPPED;
+using kestrova::cli::ProbeAddresses;
+using kestrova::cli::OtherHolders;
+using kestrova::cli::MacKeysText;
+using kestrova::cli::ConflictEvent;
+using kestrova::cli::CConflictWatch;
+using kestrova::cli::ConflictEventText;
+using kestrova::cli::ConflictEventJson;
+
 namespace {
 
 const unsigned char PRINTER[6] = {0x00, 0x80, 0x77, 0x10, 0x20, 0x30};

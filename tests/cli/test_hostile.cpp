@@ -16,6 +16,12 @@
 #include <fstream>
 #include <sstream>
 
+// The engine's names this file uses.
+using kestrova::cli::PlanLine;
+using kestrova::cli::PlanError;
+using kestrova::cli::ReadPlan;
+using kestrova::cli::FormatPlanError;
+
 namespace {
 
 std::vector<std::string> OutLines(const std::string& text)

@@ -19,6 +19,9 @@
 using kestrova::cli::CPlanKeeper;
 using kestrova::cli::Drift;
 using kestrova::cli::FindDrift;
+using kestrova::cli::PlanLine;
+using kestrova::cli::PlanError;
+using kestrova::cli::ReadPlan;
 
 namespace {
 

@@ -11,6 +11,21 @@
 #include <cstring>
 #include <sstream>
 
+// The engine's names this file uses.
+using kestrova::cli::WATCH_APPEARED;
+using kestrova::cli::WATCH_CHANGED;
+using kestrova::cli::WATCH_OFFLINE;
+using kestrova::cli::WATCH_BACK;
+using kestrova::cli::FieldChange;
+using kestrova::cli::WatchEvent;
+using kestrova::cli::CWatchTracker;
+using kestrova::cli::WatchEventText;
+using kestrova::cli::WatchEventJson;
+using kestrova::cli::PlanLine;
+using kestrova::cli::PlanError;
+using kestrova::cli::ReadPlan;
+using kestrova::cli::FormatPlanError;
+
 namespace {
 
 TEST(PlanFile, ReadsHeaderOrderQuotesEmptyCellsAndComments)

@@ -24,6 +24,11 @@
 using kestrova::cli::CSiteMemory;
 using kestrova::cli::CWatchMemory;
 using kestrova::cli::StoredEvent;
+using kestrova::cli::WATCH_APPEARED;
+using kestrova::cli::WATCH_CHANGED;
+using kestrova::cli::FieldChange;
+using kestrova::cli::WatchEvent;
+using kestrova::cli::CWatchTracker;
 
 namespace {
 

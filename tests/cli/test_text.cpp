@@ -26,6 +26,18 @@ using kestrova::cli::SetJob;
 using kestrova::cli::ResultLine;
 using kestrova::cli::WriteReport;
 using kestrova::cli::SET_NOT_APPLIED;
+using kestrova::cli::WATCH_APPEARED;
+using kestrova::cli::WATCH_CHANGED;
+using kestrova::cli::FieldChange;
+using kestrova::cli::WatchEvent;
+using kestrova::cli::WatchEventText;
+using kestrova::cli::WatchEventJson;
+using kestrova::cli::PlanLine;
+using kestrova::cli::PlanError;
+using kestrova::cli::ReadPlan;
+using kestrova::cli::FormatPlanError;
+using kestrova::cli::MAX_PLAN_ERROR_LINES;
+using kestrova::cli::PlanErrorLines;
 
 namespace {
 
