@@ -4,7 +4,6 @@
 #include "camerasession.h"
 #include "networkchange.h"
 #include "recordtexts.h"
-#include "safetext.h"
 
 #include <algorithm>
 #include <map>
@@ -112,8 +111,8 @@ bool ListConflicts(CommandContext& context, const std::vector<CameraRecord>& cam
         if (status == ARP_PROBE_STOPPED)
             return false;
         if (status == ARP_PROBE_UNSUPPORTED)
-            context.err << "warning: " << SafeText(context.adapter.name) << " cannot send ARP; only cameras sharing an "
-                        << "address are shown as conflicts\n";
+            context.report.Warning(context.adapter.name +
+                                   " cannot send ARP; only cameras sharing an address are shown as conflicts");
         bProbed = status == ARP_PROBE_DONE;
     }
     std::vector<std::vector<uint64_t>> conflicts = FindAddressConflicts(cameras, bProbed ? &holders : nullptr);

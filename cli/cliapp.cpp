@@ -7,7 +7,7 @@
 #include "argcheck.h"
 #include "commands.h"
 #include "helpformat.h"
-#include "safetext.h"
+#include "reporter.h"
 
 #include <CLI/CLI.hpp>
 
@@ -207,16 +207,16 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     // A secret typed on the command line is refused before anything reads
     // the line, and parse errors never repeat what was typed.
     std::vector<std::string> typed(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    CReporter report(*env.pErr, 0, false);
     std::string refusal = SecretArgumentRefusal(typed);
     if (!refusal.empty()) {
-        *env.pErr << "kestrova-cli: " << refusal << "\n";
+        report.Error(refusal);
         return EXIT_USAGE;
     }
     std::vector<std::string> forParser = typed;
     std::string problem = CommandWordProblem(names, &forParser);
     if (!problem.empty()) {
-        *env.pErr << "kestrova-cli: " << problem << "\n"
-                  << "Run \"kestrova-cli help\" for more information.\n";
+        report.Usage(problem);
         return EXIT_USAGE;
     }
     std::vector<std::string> args(forParser.rbegin(), forParser.rend());
@@ -227,13 +227,12 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
             std::ostringstream out, err;  // --help and --help-all
             app.exit(e, out, err);
             *env.pOut << out.str();
-            *env.pErr << err.str();
+            report.Verbatim(err.str());
             return EXIT_DONE;
         }
         std::set<std::string> words(names.begin(), names.end());
         bool bUnexpected = dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr;
-        *env.pErr << "kestrova-cli: " << ParseErrorText(e.what(), bUnexpected, typed, words) << "\n"
-                  << "Run \"kestrova-cli help\" for more information.\n";
+        report.Usage(ParseErrorText(e.what(), bUnexpected, typed, words));
         return EXIT_USAGE;
     }
     std::vector<const CLI::App*> parsed = {&app};
@@ -242,7 +241,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
     for (const CLI::App* pCommand : parsed) {
         std::string option = EmptyValueOption(pCommand);
         if (!option.empty()) {
-            *env.pErr << "kestrova-cli: " << option << ": an empty value is not allowed; nothing was sent\n";
+            report.Error(option + ": an empty value is not allowed; nothing was sent");
             return EXIT_USAGE;
         }
     }
@@ -252,7 +251,7 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
             continue;
         std::string sharing = ShareGlobals(globals, command);
         if (!sharing.empty()) {
-            *env.pErr << "kestrova-cli: " << sharing << "; nothing was sent\n";
+            report.Error(sharing + "; nothing was sent");
             return EXIT_USAGE;
         }
     }

@@ -2,7 +2,6 @@
 
 #include "networkchange.h"
 #include "recordtexts.h"
-#include "safetext.h"
 
 #include <cctype>
 #include <cerrno>
@@ -14,14 +13,12 @@ using kestrova::cli::CCameraSession;
 
 void CommandContext::Error(const std::string& message) const
 {
-    // Messages carry names from cameras, cells of plans, file and adapter
-    // names: one line each, escaped.
-    err << "kestrova-cli: " << SafeText(InCliWords(message, words)) << "\n";
+    report.Error(InCliWords(message, words));
 }
 
 void CommandContext::Warning(const std::string& message) const
 {
-    err << "warning: " << InCliWords(message, words) << "\n";
+    report.Warning(InCliWords(message, words));
 }
 
 void CommandContext::LinkFailed() const
@@ -80,8 +77,7 @@ int CommandContext::Open(const std::string& adapterSpec, bool bStoppable)
         Error("cannot open " + (bNamed ? error : adapter.name + ": " + error));
         return EXIT_FAILED;
     }
-    if (env.nVerbosity > 0)
-        err << "kestrova-cli: adapter " << SafeText(adapter.name) << "\n";
+    report.Verbose("adapter " + adapter.name);
     if (bStoppable && env.installStop)
         env.installStop();
     session.reset(new CCameraSession(*link, env.stop, env.now));

@@ -5,6 +5,7 @@
 #include "camerasession.h"
 #include "cliapp.h"
 #include "optionwords.h"
+#include "reporter.h"
 
 #include <memory>
 #include <string>
@@ -12,24 +13,25 @@
 struct CommandContext {
     CliEnvironment& env;
     std::ostream& out;
-    std::ostream& err;
+    // Every message to standard error goes through it (Error and Warning
+    // below put the command line's words on a shared rule's first).
+    CReporter report;
     AdapterInfo adapter;
     std::unique_ptr<ILink> link;
     std::unique_ptr<kestrova::cli::CCameraSession> session;
     // How messages name a value: by its option, or by its plan column (apply).
     Words words = Words::OPTIONS;
 
-    explicit CommandContext(CliEnvironment& e) : env(e), out(*e.pOut), err(*e.pErr) {}
+    explicit CommandContext(CliEnvironment& e) : env(e), out(*e.pOut), report(*e.pErr, e.nVerbosity, e.bProgress) {}
 
     // Finds the adapter by name, index or MAC (any, when only one is
     // offered) and opens the link; an exit code other than 0 on failure,
     // with the message written. With bStoppable, Ctrl+C and SIGTERM from
     // now on end the command's waits rather than the process.
     int Open(const std::string& adapterSpec, bool bStoppable = false);
-    // Writes "kestrova-cli: message" to standard error, in the command
-    // line's words (InCliWords).
+    // The reporter's error, in the command line's words (InCliWords).
     void Error(const std::string& message) const;
-    // Writes "warning: message" to standard error, in the same words.
+    // The reporter's warning, in the same words.
     void Warning(const std::string& message) const;
     // Names the failed link on standard error: the adapter and the system's reason.
     void LinkFailed() const;

@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
-#include "safetext.h"
+#include "reporter.h"
 
 #include <CLI/CLI.hpp>
 #include <memory>
@@ -21,16 +21,17 @@ struct AdaptersOptions {
 
 int RunAdapters(CliEnvironment& env, const AdaptersOptions& options)
 {
+    CReporter report(*env.pErr, env.nVerbosity, env.bProgress);
     OutputFormat outputFormat;
     if (!ParseOutputFormat(options.format, &outputFormat)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
+        report.Error("--format must be table, csv, json or jsonl");
         return EXIT_USAGE;
     }
     std::string error;
     std::vector<AdapterInfo> adapters = env.listAdapters(&error);
     PrintTable(*env.pOut, AdapterTable(adapters, !options.bNoHeader), outputFormat, env.bOutTerminal);
     if (adapters.empty()) {
-        *env.pErr << "kestrova-cli: " << SafeText(error.empty() ? "no network adapter found" : error) << "\n";
+        report.Error(error.empty() ? "no network adapter found" : error);
         return EXIT_FAILED;
     }
     return EXIT_DONE;

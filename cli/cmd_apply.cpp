@@ -247,12 +247,13 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
         return EXIT_USAGE;
     }
     if (lines.empty()) {
-        context.err << "every line repeats what its camera reports; nothing to send\n";
+        context.report.Note("every line repeats what its camera reports; nothing to send");
         output.Finish(context, jobs);
         return EXIT_DONE;
     }
     if (lines.size() != nPlanned)
-        context.err << (nPlanned - lines.size()) << " line(s) repeat what their camera reports and are left out\n";
+        context.report.Note(std::to_string(nPlanned - lines.size()) +
+                            " line(s) repeat what their camera reports and are left out");
     planned = PlannedAddresses(lines, &cameras);
     conflicts = CheckPlanDuplicates(planned, OwnAddresses(context));
     if (!conflicts.empty())
@@ -292,7 +293,8 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
             return code;
         }
         for (const AddressConflict& conflict : conflicts)
-            context.err << "warning: line " << conflict.nLine << ": " << conflict.reason << "; sent anyway (--force)\n";
+            context.report.Warning("line " + std::to_string(conflict.nLine) + ": " + conflict.reason +
+                                   "; sent anyway (--force)");
     }
     if (options.bDryRun)
         return ShowPlan(context, &jobs, output, true, kestrova::cli::GIVE_PLAN_CELLS);

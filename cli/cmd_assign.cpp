@@ -7,7 +7,6 @@
 #include "commandoptions.h"
 #include "commands.h"
 #include "recordtexts.h"
-#include "safetext.h"
 #include "setcommon.h"
 #include "settingsrules.h"
 
@@ -85,11 +84,10 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     // The segment may be reached through any of the adapter's addresses.
     request.ownAddresses = OwnAddresses(context);
     if (context.adapter.addresses.empty()) {
-        context.err << "warning: " << SafeText(context.adapter.name)
-                    << " has no IPv4 address; the range cannot be checked against its subnet\n";
+        context.report.Warning(context.adapter.name + " has no IPv4 address; the range cannot be checked against its subnet");
     } else if (!RangeInAdapterSubnet(context.adapter, request.first, request.last)) {
-        context.err << "warning: the range " << SafeText(options.range) << " is outside every subnet of "
-                    << SafeText(context.adapter.name) << " (" << AdapterAddressesText(context.adapter) << ")\n";
+        context.report.Warning("the range " + options.range + " is outside every subnet of " + context.adapter.name +
+                               " (" + AdapterAddressesText(context.adapter) + ")");
     }
 
     std::vector<CameraRecord> cameras;
@@ -143,8 +141,12 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     for (const auto& entry : plan.answered) {
         if (!PassedOver(addresses, entry.first))
             continue;
-        (options.bApply ? context.err : output.Aside(context))
-            << AddressText(entry.first) << "  skipped: held by " << MacKeysText(entry.second) << " (it answers ARP)\n";
+        std::string skipped =
+            AddressText(entry.first) + "  skipped: held by " + MacKeysText(entry.second) + " (it answers ARP)";
+        if (options.bApply)
+            context.report.Note(skipped);
+        else
+            output.Aside(context, skipped);
     }
     size_t nNext = 0;
     for (SetJob& job : jobs) {
@@ -175,8 +177,7 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
                         << FormatIPv4(gateway) << "  static  "
                         << (plan.bProbed ? "arp: no answer" : "arp: not probed") << "\n";
         }
-        if (env.nVerbosity >= 0)
-            context.err << "plan only; add --apply to send it\n";
+        context.report.Count("plan only; add --apply to send it");
         return code;
     }
     return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output, kestrova::cli::GIVE_WITH_SET);

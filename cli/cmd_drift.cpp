@@ -34,12 +34,12 @@ struct DriftOptions {
 
 int RunDrift(CliEnvironment& env, const DriftOptions& options)
 {
+    CommandContext context(env);
     OutputFormat format;
     if (!ParseOutputFormat(options.format, &format)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
+        context.report.Error("--format must be table, csv, json or jsonl");
         return EXIT_USAGE;
     }
-    CommandContext context(env);
     context.words = Words::PLAN;
     std::vector<PlanLine> plan;
     std::string planName;
@@ -89,9 +89,8 @@ int RunDrift(CliEnvironment& env, const DriftOptions& options)
     }
     PrintTable(context.out, table, format, env.bOutTerminal);
     context.out.flush();
-    if (env.nVerbosity >= 0)
-        context.err << nNotAsPlanned << " of " << plan.size() << (plan.size() == 1 ? " camera" : " cameras")
-                    << " not as planned\n";
+    context.report.Count(std::to_string(nNotAsPlanned) + " of " + std::to_string(plan.size()) +
+                         (plan.size() == 1 ? " camera" : " cameras") + " not as planned");
     return nNotAsPlanned == 0 ? EXIT_DONE : EXIT_PARTLY;
 }
 

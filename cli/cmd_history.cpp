@@ -5,6 +5,7 @@
 #include "networkchange.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
+#include "reporter.h"
 #include "safetext.h"
 #include "watchtracker.h"
 #ifdef KESTROVA_SITE_MEMORY
@@ -88,17 +89,17 @@ std::string Dump(const nlohmann::ordered_json& json)
 
 int RunHistory(CliEnvironment& env, const HistoryOptions& options)
 {
-    std::ostream& err = *env.pErr;
+    CReporter report(*env.pErr, env.nVerbosity, env.bProgress);
     OutputFormat format;
     if (!ParseOutputFormat(options.format, &format)) {
-        err << "kestrova-cli: --format must be table, csv, json or jsonl\n";
+        report.Error("--format must be table, csv, json or jsonl");
         return EXIT_USAGE;
     }
     uint64_t mac = 0;
     if (!options.mac.empty()) {
         unsigned char bytes[6];
         if (!ParseMacText(options.mac, bytes)) {
-            err << "kestrova-cli: MAC: not a MAC address; write it as 02:4B:00:00:00:0A\n";
+            report.Error("MAC: not a MAC address; write it as 02:4B:00:00:00:0A");
             return EXIT_USAGE;
         }
         for (unsigned char b : bytes)
@@ -106,15 +107,15 @@ int RunHistory(CliEnvironment& env, const HistoryOptions& options)
     }
     long long sinceMs = 0;
     if (!options.since.empty() && !kestrova::cli::ParseSince(options.since, kestrova::cli::UnixNowMs(), &sinceMs)) {
-        err << "kestrova-cli: --since: not a time; give a time back (90s, 15m, 2h, 7d) or a date in UTC "
-               "(2026-12-19, 2026-12-19T13:00)\n";
+        report.Error("--since: not a time; give a time back (90s, 15m, 2h, 7d) or a date in UTC "
+                     "(2026-12-19, 2026-12-19T13:00)");
         return EXIT_USAGE;
     }
     kestrova::cli::CSiteMemory store;
     std::string error;
     std::vector<StoredEvent> events;
     if (!store.OpenForReading(options.db, &error) || !store.ReadEvents(mac, sinceMs, &events, &error)) {
-        err << "kestrova-cli: " << SafeText(error) << "\n";
+        report.Error(error);
         return EXIT_FAILED;
     }
     std::ostream& out = *env.pOut;
@@ -149,7 +150,8 @@ int RunHistory(CliEnvironment& env, const HistoryOptions& options)
 
 int RunHistory(CliEnvironment& env, const HistoryOptions&)
 {
-    *env.pErr << "kestrova-cli: history: the history of a site is kept by the Linux build of kestrova-cli\n";
+    CReporter(*env.pErr, env.nVerbosity, env.bProgress)
+        .Error("history: the history of a site is kept by the Linux build of kestrova-cli");
     return EXIT_USAGE;
 }
 

@@ -33,17 +33,17 @@ struct ListOptions {
 
 int RunList(CliEnvironment& env, const ListOptions& options)
 {
+    CommandContext context(env);
     OutputFormat format;
     CameraSortKey sortKey = SORT_NONE;
     if (!ParseOutputFormat(options.format, &format)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
+        context.report.Error("--format must be table, csv, json or jsonl");
         return EXIT_USAGE;
     }
     if (!options.sort.empty() && !ParseSortKey(options.sort, &sortKey)) {
-        *env.pErr << "kestrova-cli: --sort must be mac, ip, name or status\n";
+        context.report.Error("--sort must be mac, ip, name or status");
         return EXIT_USAGE;
     }
-    CommandContext context(env);
     int status = context.Open(options.adapter);
     if (status != EXIT_DONE)
         return status;
@@ -94,8 +94,7 @@ int RunList(CliEnvironment& env, const ListOptions& options)
     context.out << text;
     context.out.flush();
     stageDone("written");
-    if (env.nVerbosity >= 0)
-        context.err << cameras.size() << (cameras.size() == 1 ? " camera" : " cameras") << "\n";
+    context.report.Count(std::to_string(cameras.size()) + (cameras.size() == 1 ? " camera" : " cameras"));
     // Said once, whatever the verbosity: a station answering as a camera
     // from a group address is worth the admin's look.
     int nGroup = context.session->GroupRepliesIgnored();
@@ -103,8 +102,9 @@ int RunList(CliEnvironment& env, const ListOptions& options)
         context.Warning("ignored " + std::to_string(nGroup) +
                         (nGroup == 1 ? " reply from a group address" : " replies from group addresses") +
                         " (broadcast, multicast or all zeros): no camera answers from one");
-    if (nConflicts > 0 && env.nVerbosity >= 0)
-        context.err << nConflicts << (nConflicts == 1 ? " camera" : " cameras") << " in an address conflict\n";
+    if (nConflicts > 0)
+        context.report.Count(std::to_string(nConflicts) + (nConflicts == 1 ? " camera" : " cameras") +
+                             " in an address conflict");
     if (!bLinkOk) {
         if (!bProbeFailed)
             context.LinkFailed();

@@ -5,7 +5,6 @@
 #include "commandoptions.h"
 #include "commands.h"
 #include "recordtexts.h"
-#include "safetext.h"
 #include "setcommon.h"
 #include "settingsrules.h"
 
@@ -173,7 +172,7 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
                 output.Finish(context, jobs, false);
                 return EXIT_USAGE;
             }
-            context.err << "warning: " << held << "; sent anyway (--force)\n";
+            context.report.Warning(held + "; sent anyway (--force)");
         }
     }
     if (change.hasIp && !options.bNoProbe) {
@@ -194,7 +193,7 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
             return EXIT_USAGE;
         }
         if (!others.empty())
-            context.err << "warning: " << HeldText(address, others) << "; sent anyway (--force)\n";
+            context.report.Warning(HeldText(address, others) + "; sent anyway (--force)");
     }
     return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output, kestrova::cli::GIVE_OPTIONS);
 }

@@ -21,12 +21,12 @@ struct WifiScanOptions {
 
 int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
 {
+    CommandContext context(env);
     OutputFormat format;
     if (!ParseOutputFormat(options.format, &format)) {
-        *env.pErr << "kestrova-cli: --format must be table, csv, json or jsonl\n";
+        context.report.Error("--format must be table, csv, json or jsonl");
         return EXIT_USAGE;
     }
-    CommandContext context(env);
     int status = context.Open(options.adapter);
     if (status != EXIT_DONE)
         return status;
@@ -35,8 +35,8 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
     bool bLinkOk = context.session->ScanAccessPoints(options.nWaitMs, &accessPoints);
     PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader);
     context.out.flush();
-    if (env.nVerbosity >= 0)
-        context.err << accessPoints.size() << (accessPoints.size() == 1 ? " access point" : " access points") << "\n";
+    context.report.Count(std::to_string(accessPoints.size()) +
+                         (accessPoints.size() == 1 ? " access point" : " access points"));
     if (!bLinkOk) {
         context.LinkFailed();
         return EXIT_FAILED;

@@ -138,7 +138,7 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
                     continue;
                 bFound = true;
                 if (camera.wifiCapability == 0)
-                    context.err << "warning: " << FormatMacColons(mac) << " reports no wireless interface\n";
+                    context.report.Warning(FormatMacColons(mac) + " reports no wireless interface");
             }
         }
         if (!bLinkOk) {

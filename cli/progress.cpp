@@ -8,13 +8,13 @@ void CProgress::Show(const std::string& text)
     if (text.size() < m_nShown)
         line += std::string(m_nShown - text.size(), ' ');
     m_nShown = text.size();
-    m_err << line << std::flush;
+    *m_pErr << line << std::flush;
 }
 
 void CProgress::Finish()
 {
     if (!m_bEnabled || m_nShown == 0)
         return;
-    m_err << "\r" << std::string(m_nShown, ' ') << "\r" << std::flush;
+    *m_pErr << "\r" << std::string(m_nShown, ' ') << "\r" << std::flush;
     m_nShown = 0;
 }

@@ -2,7 +2,6 @@
 
 #include "adapterinfo.h"
 #include "recordtexts.h"
-#include "safetext.h"
 #include "settingsrules.h"
 
 #include <algorithm>
@@ -86,6 +85,14 @@ bool CBatchOutput::Check(CommandContext& context, const std::string& format, con
     return true;
 }
 
+void CBatchOutput::Aside(CommandContext& context, const std::string& line) const
+{
+    if (IsData())
+        context.report.Note(line);
+    else
+        context.out << line << "\n";
+}
+
 bool CBatchOutput::Finish(CommandContext& context, const std::vector<SetJob>& jobs, bool bTableLines) const
 {
     if (IsData() || bTableLines) {
@@ -153,7 +160,7 @@ int SendJobs(CommandContext& context, std::vector<SetJob>* pJobs, bool bVerify, 
         context.Warning(warning);
     BatchEnd end;
     {
-        CProgress progress(context.err, context.env.bProgress);
+        CProgress progress(context.report);
         end = RunJobs(*context.session, pJobs, bVerify, Millis(timeoutS), context.env.nVerifyRoundMs, progress);
     }
     bool bReported = output.Finish(context, *pJobs);
@@ -265,8 +272,7 @@ ArpProbeStatus ProbeHolders(CommandContext& context, const std::vector<uint32_t>
     ArpProbeStatus status = ProbeAddresses(*context.link, context.adapter.mac, addresses, context.env.arpProbe,
                                            [&context]() { return context.Stopped(); }, pHolders);
     if (status == ARP_PROBE_UNSUPPORTED)
-        context.err << "warning: " << SafeText(context.adapter.name)
-                    << " cannot send ARP; the new addresses were not probed\n";
+        context.report.Warning(context.adapter.name + " cannot send ARP; the new addresses were not probed");
     else if (status == ARP_PROBE_LINK_FAILED)
         context.LinkFailed();
     return status;

@@ -30,10 +30,10 @@ public:
     // A format other than the table's: standard output then holds the
     // records alone.
     bool IsData() const { return m_format != FORMAT_TABLE; }
-    // Lines a table shows among its results that are no camera's record (an
-    // address passed over): standard output for the table, standard error
-    // beside data.
-    std::ostream& Aside(CommandContext& context) const { return IsData() ? context.err : context.out; }
+    // A line a table shows among its results that is no camera's record (an
+    // address passed over): on standard output in a table, a note of the
+    // reporter's beside data.
+    void Aside(CommandContext& context, const std::string& line) const;
     // The records on standard output (in a table only with bTableLines, as
     // some callers print lines of their own there), then the report. False
     // with the message written when the report could not be written.

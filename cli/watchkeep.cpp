@@ -137,7 +137,7 @@ bool CWatchKeep::PutBack(CommandContext& context, const std::vector<CameraRecord
         }
         return true;
     }
-    CProgress progress(context.err, false);
+    CProgress progress;
     BatchEnd end = RunJobs(*context.session, &jobs, true, 60000, context.env.nVerifyRoundMs, progress);
     for (const SetJob& job : jobs) {
         for (const Drift& drift : drifts) {
