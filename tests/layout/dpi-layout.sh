@@ -34,7 +34,7 @@ template=$(sed -n 's/^TEMPLATE="\(.*\)"$/\1/p' "$wine_run")
 [ -f "$template/system.reg" ] || fail "no wine prefix at $template"
 (flock -s 9; cp -a "$template" "$work/prefix") 9>"$template.lock"
 WINEPREFIX="$work/prefix"
-WINEDEBUG=-all
+WINEDEBUG="${WINEDEBUG:--all}"
 export WINEPREFIX WINEDEBUG
 wine=/usr/lib/wine/wine64
 
@@ -79,6 +79,10 @@ run() {  # name probe-commands...
     # Gone before the next run's registry change, or its saving could undo it.
     /usr/lib/wine/wineserver -w 2>/dev/null || true
     cat "$work/$name.out"
+    # What the program itself said, when it did not run as a window does.
+    if [ "$app_rc" != 1 ]; then
+        tr -d '\r' <"$work/app.log" | tail -40 >&2
+    fi
     [ "$app_rc" = 1 ] || fail "$name: Kestrova exited with $app_rc, not 1"
     return $rc
 }
