@@ -40,6 +40,9 @@ struct CliEnvironment {
     // The engine's clock (its time-outs, verification rounds, watch's
     // intervals, address probes' waits); empty in the program: the steady clock.
     std::function<std::chrono::steady_clock::time_point()> now;
+    // Waits this many milliseconds by that clock (watch between tries of a
+    // failed link); empty: the thread sleeps. A test moves its clock instead.
+    std::function<void(int)> pause;
     // Standard output is a pipe whose reader has gone (may be left empty).
     std::function<bool()> outputClosed;
     // A benchmark's clock: called as each stage of a listing ends, with the

@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 #include <ctime>
+#include <thread>
 #include <memory>
 #include <sstream>
 
@@ -31,6 +32,8 @@ using kestrova::cli::ConflictEvent;
 using kestrova::cli::CConflictWatch;
 using kestrova::cli::ConflictEventText;
 using kestrova::cli::ConflictEventJson;
+using kestrova::cli::LinkEventText;
+using kestrova::cli::LinkEventJson;
 
 namespace {
 
@@ -122,8 +125,11 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
     CWatchTracker tracker(nOfflineMs);
     CConflictWatch conflicts(nOfflineMs);
     Clock::time_point start = context.session->Now();
+    // The watch's time stands still while its link is down: a camera that
+    // was silent only because nothing could be heard is not offline for it.
+    long long nDownMs = 0;
     auto nowMs = [&]() {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(context.session->Now() - start).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(context.session->Now() - start).count() - nDownMs;
     };
 #ifdef KESTROVA_SITE_MEMORY
     if (pMemory) {
@@ -188,20 +194,83 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         context.out.flush();
         bOutputGone = bOutputGone || !context.out;
     };
+    // A link that fails is said once, then opened again every interval
+    // until a discovery works; the watch goes on rather than ending.
+    bool bLinkDown = false;
+    Clock::time_point downSince;
+    auto printLink = [&](bool bFailed, const std::string& reason) {
+        context.out << priority(bFailed ? 3 : 5)
+                    << (bJson ? LinkEventJson(bFailed, context.adapter.name, reason, UtcNow())
+                              : LinkEventText(bFailed, context.adapter.name, reason, UtcNow()))
+                    << "\n";
+        context.out.flush();
+        bOutputGone = bOutputGone || !context.out;
+    };
+    Clock::time_point retryAt;
+    auto linkFailed = [&]() {
+        if (bLinkDown)
+            return;
+        bLinkDown = true;
+        downSince = context.session->Now();
+        retryAt = downSince + std::chrono::milliseconds(nIntervalMs);
+        printLink(true, context.session->LinkError());
+    };
+    // Said before anything heard over the link again; from here on the
+    // watch's time runs again.
+    auto linkBack = [&]() {
+        if (!bLinkDown)
+            return;
+        bLinkDown = false;
+        nDownMs += std::chrono::duration_cast<std::chrono::milliseconds>(context.session->Now() - downSince).count();
+        printLink(false, std::string());
+    };
+    // Waits by the session's clock in short steps, so that Ctrl+C ends it promptly.
+    auto waitUntil = [&](Clock::time_point deadline) {
+        while (!stop()) {
+            int nLeftMs = context.session->MillisecondsLeft(deadline);
+            if (nLeftMs <= 0)
+                return;
+            int nStepMs = nLeftMs < 100 ? nLeftMs : 100;
+            if (env.pause)
+                env.pause(nStepMs);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(nStepMs));
+        }
+    };
     Clock::time_point nextRound = start;
     std::vector<CameraRecord> heard;
     while (!stop()) {
+        if (bLinkDown) {
+            waitUntil(retryAt);
+            if (stop())
+                break;
+            retryAt += std::chrono::milliseconds(nIntervalMs);
+            if (retryAt < context.session->Now())
+                retryAt = context.session->Now();
+            // The session is rebuilt over the new link; while none opens, the
+            // old one (and its clock) stays.
+            std::string error;
+            std::unique_ptr<ILink> pLink = env.openLink(context.adapter, &error);
+            if (!pLink) {
+                context.report.Verbose(error);
+                continue;
+            }
+            context.session.reset();
+            context.link = std::move(pLink);
+            context.session.reset(new CCameraSession(*context.link, stop, env.now));
+            nextRound = context.session->Now();
+        }
         tracker.BeginRound();
         heard.clear();
         if (!context.session->SendDiscovery()) {
-            context.LinkFailed();
-            finish();
-            return EXIT_FAILED;
+            linkFailed();
+            continue;
         }
         nextRound += std::chrono::milliseconds(nIntervalMs);
         if (nextRound < context.session->Now())
             nextRound = context.session->Now();
         bool bLinkOk = context.session->Collect(nextRound, [&](const CameraRecord& record) {
+            linkBack();
             WatchEvent event;
             if (tracker.OnReply(record, nowMs(), &event))
                 print(event);
@@ -215,10 +284,10 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
             return true;
         });
         if (!bLinkOk) {
-            context.LinkFailed();
-            finish();
-            return EXIT_FAILED;
+            linkFailed();
+            continue;
         }
+        linkBack();
         for (const WatchEvent& event : tracker.CheckSilent(nowMs()))
             print(event);
         for (const ConflictEvent& event : conflicts.Update(nowMs())) {

@@ -149,4 +149,23 @@ std::string WatchEventJson(const WatchEvent& event, const std::string& time)
     return InertJson(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+std::string LinkEventText(bool bFailed, const std::string& adapter, const std::string& reason, const std::string& time)
+{
+    std::string line = time + (bFailed ? " link-failed " : " link-back ") + WatchPairValue(adapter);
+    if (bFailed)
+        line += " reason=" + WatchPairValue(reason.empty() ? "the system gave no reason" : reason);
+    return SafeText(line);
+}
+
+std::string LinkEventJson(bool bFailed, const std::string& adapter, const std::string& reason, const std::string& time)
+{
+    nlohmann::ordered_json object;
+    object["time"] = time;
+    object["event"] = bFailed ? "link-failed" : "link-back";
+    object["adapter"] = adapter;
+    if (bFailed)
+        object["reason"] = reason.empty() ? "the system gave no reason" : reason;
+    return InertJson(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 }  // namespace kestrova::cli

@@ -67,4 +67,10 @@ std::string WatchEventText(const WatchEvent& event, const std::string& time);
 // One JSON object on one line.
 std::string WatchEventJson(const WatchEvent& event, const std::string& time);
 
+// The watch's own link: "link-failed ADAPTER reason=..." when a round's
+// discovery could not be sent or received, "link-back ADAPTER" when one
+// worked again; the time in front, or one JSON object.
+std::string LinkEventText(bool bFailed, const std::string& adapter, const std::string& reason, const std::string& time);
+std::string LinkEventJson(bool bFailed, const std::string& adapter, const std::string& reason, const std::string& time);
+
 }  // namespace kestrova::cli

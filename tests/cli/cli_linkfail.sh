@@ -1,7 +1,8 @@
 #!/bin/sh
 # kestrova-cli when its link fails, on a private segment against the camera
-# simulator, natively or under Wine: watch ends with exit code 1 and names
-# the adapter once the adapter goes down under it, and with the adapter down
+# simulator, natively or under Wine: watch says link-failed once the adapter
+# goes down under it and keeps watching (natively it says link-back once the
+# adapter is up again, and a Ctrl+C still ends it), and with the adapter down
 # a set and a list end with exit code 1, name the adapter and print no
 # result as if anything had been sent or found.
 #
@@ -42,12 +43,28 @@ run_cli seg_host_bg watch --interval 0.5 >"$work/out" 2>"$work/err" </dev/null
 watch_pid=$app_pid
 seg_wait_until 60 '[ "$(grep -c " appeared " "$work/out")" -ge 6 ]' || seg_fail "watch: not every camera appeared"
 adapter_down
-seg_wait_until 30 '! kill -0 "$watch_pid" 2>/dev/null' || seg_fail "watch did not end when its adapter went down"
-wait "$watch_pid"
-rc=$?
-app_pid=""
-[ "$rc" = 1 ] || seg_fail "watch ended with $rc when its adapter went down, expected 1"
-grep -q "kv0-$id" "$work/err" || seg_fail "watch: standard error does not name the adapter"
+seg_wait_until 30 'grep -q " link-failed [^ ]*kv0-$id[^ ]* reason=" "$work/out"' || seg_fail "watch: no link-failed line when its adapter went down"
+# It rides the failure out: still running a few intervals later, no camera said offline.
+sleep 2
+kill -0 "$watch_pid" 2>/dev/null || seg_fail "watch ended when its adapter went down"
+if grep -q " offline " "$work/out"; then seg_fail "watch: cameras said offline while the link was down"; fi
+if [ "$mode" = native ]; then
+    adapter_up
+    seg_wait_until 60 'grep -q " link-back [^ ]*kv0-$id" "$work/out"' || seg_fail "watch: no link-back line once the adapter was up again"
+    kill -INT "$watch_pid"
+    seg_wait_until 30 '! kill -0 "$watch_pid" 2>/dev/null' || seg_fail "watch did not end on Ctrl+C"
+    wait "$watch_pid"
+    rc=$?
+    app_pid=""
+    [ "$rc" = 0 ] || [ "$rc" = 130 ] || seg_fail "watch ended with $rc on Ctrl+C"
+    [ "$(grep -c " link-failed " "$work/out")" = 1 ] || seg_fail "watch: the failure was said more than once"
+    adapter_down
+else
+    # Wine's adapter list does not follow the interface: the watch is ended here.
+    kill "$watch_pid" 2>/dev/null
+    wait "$watch_pid" 2>/dev/null
+    app_pid=""
+fi
 
 # With the adapter down: nothing is sent, found or verified.
 for command in "set $mac --name Unsent --no-verify" "set $mac --name Unsent --timeout 2" "list --wait 500"; do

@@ -17,7 +17,8 @@ public:
     bool Send(unsigned char* pFrame, int nLength) override
     {
         ++m_segment.m_nSends;
-        if (m_segment.nFailSendAt > 0 && m_segment.m_nSends >= m_segment.nFailSendAt) {
+        if (m_segment.nFailSendAt > 0 && m_segment.m_nSends >= m_segment.nFailSendAt &&
+            (m_segment.nFailSendUntil == 0 || m_segment.m_nSends < m_segment.nFailSendUntil)) {
             m_lastError = "fake0: cannot send: the adapter went down (test)";
             return false;
         }
@@ -50,7 +51,8 @@ public:
     bool Receive(int nTimeoutMs, const FrameHandler& handler) override
     {
         ++m_segment.m_nReceives;
-        if (m_segment.nFailReceiveAt > 0 && m_segment.m_nReceives >= m_segment.nFailReceiveAt) {
+        if (m_segment.nFailReceiveAt > 0 && m_segment.m_nReceives >= m_segment.nFailReceiveAt &&
+            (m_segment.nFailReceiveUntil == 0 || m_segment.m_nReceives < m_segment.nFailReceiveUntil)) {
             m_lastError = "fake0: cannot receive: the adapter went down (test)";
             return false;
         }
@@ -148,6 +150,7 @@ FakeRun::FakeRun(CFakeSegment& s, int nAdapters) : segment(s)
     // passing. Short rounds keep the runs short; the outcome does not depend
     // on them.
     env.now = [this]() { return segment.Now(); };
+    env.pause = [this](int nMs) { segment.Advance(std::chrono::milliseconds(nMs)); };
     env.arpProbe.now = env.now;
     env.nVerifyRoundMs = 50;
     env.arpProbe.nGapMs = 10;

@@ -45,6 +45,10 @@ public:
     // taken down; likewise receive number nFailReceiveAt. 0: never.
     int nFailSendAt = 0;
     int nFailReceiveAt = 0;
+    // The failure ends before send (receive) number nFailSendUntil
+    // (nFailReceiveUntil): an adapter that comes back. 0: it stays down.
+    int nFailSendUntil = 0;
+    int nFailReceiveUntil = 0;
     int Sends() const { return m_nSends; }
     int Receives() const { return m_nReceives; }
     // Cameras (MAC keys) that, once a set-network request reached them,

@@ -571,4 +571,68 @@ TEST(Watch, RefusesAnOfflineTimeShorterThanTheIntervalAndEndsWhenItsReaderIsGone
     EXPECT_EQ(segment.SentWithOpcode(OP_DISCOVER), 1);
 }
 
+// The adapter fails for about ten intervals and comes back: one line when
+// it fails, one when a discovery works again, the watch goes on, and the
+// cameras silent only because nothing could be heard are not offline.
+struct LinkWindowCase {
+    const char* pszDescription;
+    bool bReceive;  // the receives fail, not the sends
+    const char* pszFormat;
+};
+
+class WatchLinkWindow : public ::testing::TestWithParam<LinkWindowCase> {};
+
+TEST_P(WatchLinkWindow, SaysTheFailureOnceRetriesAndGoesOnWithoutSpuriousOffline)
+{
+    const LinkWindowCase& c = GetParam();
+    SimSegment cameras = TestSegment(3);
+    CFakeSegment segment(cameras, SimBehaviour());
+    int nBackAt = 0;
+    if (c.bReceive) {
+        segment.nFailReceiveAt = 40;
+        segment.nFailReceiveUntil = 50;
+    } else {
+        segment.nFailSendAt = 3;
+        segment.nFailSendUntil = 13;
+    }
+    FakeRun run(segment);
+    // Ctrl+C a few rounds after the link came back.
+    run.env.stop = [&]() {
+        const std::string out = run.out.str();
+        if (nBackAt == 0 && out.find("link-back") != std::string::npos)
+            nBackAt = segment.Sends();
+        return segment.Sends() > 400 || (nBackAt > 0 && segment.Sends() >= nBackAt + 3);
+    };
+    std::chrono::steady_clock::time_point begun = segment.Now();
+    ASSERT_EQ(run.Run({"watch", "--interval", "1", "--format", c.pszFormat}), 0) << run.err.str();
+    std::vector<std::string> lines = Lines(run.out.str());
+    bool bJson = std::string(c.pszFormat) == "json";
+    const char* pszFailed = bJson ? "\"event\":\"link-failed\"" : " link-failed fake0 reason=";
+    const char* pszBack = bJson ? "\"event\":\"link-back\"" : " link-back fake0";
+    const char* pszAppeared = bJson ? "\"event\":\"appeared\"" : " appeared ";
+    std::vector<std::string> kinds;
+    for (const std::string& line : lines) {
+        if (line.find(pszFailed) != std::string::npos)
+            kinds.push_back("failed");
+        else if (line.find(pszBack) != std::string::npos)
+            kinds.push_back("back");
+        else if (line.find(pszAppeared) != std::string::npos)
+            kinds.push_back("appeared");
+        else
+            kinds.push_back(line);  // offline, or anything else: not wanted
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"appeared", "appeared", "appeared", "failed", "back"})) << run.out.str();
+    EXPECT_NE(run.out.str().find("went down (test)"), std::string::npos) << run.out.str();
+    // The link was down for many offline times (three intervals) by the watch's clock.
+    EXPECT_GT(segment.Now() - begun, std::chrono::seconds(9));
+    EXPECT_TRUE(run.err.str().empty()) << run.err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchLinkWindow,
+                         ::testing::Values(LinkWindowCase{"sends fail, text", false, "text"},
+                                           LinkWindowCase{"receives fail, json", true, "json"}),
+                         [](const ::testing::TestParamInfo<LinkWindowCase>& info) {
+                             return CaseName(info.param.pszDescription);
+                         });
+
 }  // namespace
