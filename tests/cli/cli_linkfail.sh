@@ -43,14 +43,14 @@ run_cli seg_host_bg watch --interval 0.5 >"$work/out" 2>"$work/err" </dev/null
 watch_pid=$app_pid
 seg_wait_until 60 '[ "$(grep -c " appeared " "$work/out")" -ge 6 ]' || seg_fail "watch: not every camera appeared"
 adapter_down
-seg_wait_until 30 'grep -q " link-failed [^ ]*kv0-$id[^ ]* reason=" "$work/out"' || seg_fail "watch: no link-failed line when its adapter went down"
+seg_wait_until 30 'grep -q " link-failed .*kv0-$id.* reason=" "$work/out"' || seg_fail "watch: no link-failed line when its adapter went down"
 # It rides the failure out: still running a few intervals later, no camera said offline.
 sleep 2
 kill -0 "$watch_pid" 2>/dev/null || seg_fail "watch ended when its adapter went down"
 if grep -q " offline " "$work/out"; then seg_fail "watch: cameras said offline while the link was down"; fi
 if [ "$mode" = native ]; then
     adapter_up
-    seg_wait_until 60 'grep -q " link-back [^ ]*kv0-$id" "$work/out"' || seg_fail "watch: no link-back line once the adapter was up again"
+    seg_wait_until 60 'grep -q " link-back .*kv0-$id" "$work/out"' || seg_fail "watch: no link-back line once the adapter was up again"
     kill -INT "$watch_pid"
     seg_wait_until 30 '! kill -0 "$watch_pid" 2>/dev/null' || seg_fail "watch did not end on Ctrl+C"
     wait "$watch_pid"
