@@ -7,7 +7,8 @@
 # own), against the camera simulator:
 #   - the i686 window tests on a wire (wire_tests.exe: the finder view lists
 #     every simulated camera; "Apply" and "Submit" reach the camera the form
-#     shows, with what the form holds, and no other),
+#     shows, with what the form holds, and no other), and what the window
+#     says after "Apply" (cameras that restart, one that ignores the set),
 #   - the i686 Kestrova.exe lists the simulated cameras in its window,
 #   - the i686 kestrova-cli.exe lists, sets and verifies (cli_wire.sh).
 #
@@ -22,9 +23,10 @@
 # taken. Never sends anything on the machine's interfaces: the guest has no
 # network device at all.
 #
-# With Debian 12's Wine 8.0 in the guest it fails: that Wine's 32-bit
-# wpcap.dll hands frames back with lengths that are not theirs, so no frame
-# reaches the program (bench/RESULTS.md has the last run and what was found).
+# Debian 12's 32-bit Wine hands every received frame back with lengths that
+# are not its own (its wpcap.so and the system's libpcap disagree on the
+# header's layout): the guest preloads the mend of tools/emufix/pcapheader.c
+# into its Wine (bench/RESULTS.md has the last run).
 set -eu
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -123,6 +125,7 @@ cp build/i686/bin/Kestrova.exe build/i686/bin/kestrova-cli.exe build/i686/bin/W3
    build/i686/bin/kprobe.exe "$payload/build/bin/"
 cp build/i686/tests/wire/wire_tests.exe build/i686/tests/wire/*.dll "$payload/build/tests/wire/"
 cp -a build/i686/wineprefix "$payload/build/wineprefix"
+cp -r build/i686/emufix "$payload/build/emufix"
 cp build/native/camsim/camsim "$payload/camsim"
 cp scripts/i686-wire-guest.sh "$payload/run-guest.sh"
 mke2fs -q -t ext4 -d "$payload" -L kestrova-run "$vm/payload.img" 2G

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 const int PCAP_ERRBUF_SIZE = 256;
 const unsigned PCAP_IF_LOOPBACK = 0x00000001;
 
@@ -30,12 +32,16 @@ struct pcap_if {
     unsigned flags;
 };
 
+// Windows' struct timeval: two longs, 32 bits on both architectures, so the
+// header is the same 16 bytes for the 32-bit and the 64-bit library.
 struct pcap_pkthdr {
     long tv_sec;
     long tv_usec;
     unsigned caplen;
     unsigned len;
 };
+static_assert(sizeof(pcap_pkthdr) == 16 && offsetof(pcap_pkthdr, caplen) == 8 && offsetof(pcap_pkthdr, len) == 12,
+              "the capture library's frame header");
 
 struct CPcapApi {
     int(__cdecl* findalldevs)(pcap_if** ppDevices, char* pszErrors);
