@@ -3,6 +3,7 @@
 #include "cameraframes.h"
 #include "recordtexts.h"
 #include "settingsrules.h"
+#include "systemerror.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,24 +22,6 @@ std::string SafeCameraText(const std::string& text)
     }
     return shown;
 }
-
-namespace {
-
-std::string SystemReason(DWORD dwError)
-{
-    char szReason[256] = "";
-    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0,
-                               szReason, sizeof(szReason), nullptr);
-    while (n > 0 && (szReason[n - 1] == '\n' || szReason[n - 1] == '\r' || szReason[n - 1] == ' ' ||
-                     szReason[n - 1] == '.'))
-        szReason[--n] = '\0';
-    char szError[320];
-    std::snprintf(szError, sizeof(szError), "Error %lu%s%s", static_cast<unsigned long>(dwError), n > 0 ? ": " : "",
-                  szReason);
-    return szError;
-}
-
-}  // namespace
 
 CSetVerifier::CSetVerifier()
     : m_hWnd(nullptr),
@@ -198,7 +181,7 @@ void CSetVerifier::OnRound()
     }
     DWORD dwError = 0;
     if (!m_sendRound(&dwError))
-        Conclude("The outcome for " + Who() + " is not known: the link failed (" + SystemReason(dwError) + ").");
+        Conclude("The outcome for " + Who() + " is not known: the link failed (" + SystemErrorText(dwError, true) + ").");
 }
 
 void CSetVerifier::OnDeadline()

@@ -7,6 +7,7 @@
 #include "driverstate.h"
 #include "formtext.h"
 #include "rawio.h"
+#include "systemerror.h"
 #include "trace.h"
 
 #include <commctrl.h>
@@ -23,21 +24,6 @@ namespace {
 // How long a request waits for the worker to receive on a freshly opened
 // adapter; opening one takes well under a second even under load.
 const DWORD RECEIVE_READY_TIMEOUT_MS = 5000;
-
-// "Error 31: A device attached to the system is not functioning." (the
-// number alone when the system has no text for it).
-std::string SystemErrorText(DWORD dwError)
-{
-    char szReason[256] = "";
-    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0,
-                               szReason, sizeof(szReason), nullptr);
-    while (n > 0 && (szReason[n - 1] == '\n' || szReason[n - 1] == '\r' || szReason[n - 1] == ' '))
-        szReason[--n] = '\0';
-    char szError[320];
-    std::snprintf(szError, sizeof(szError), "Error %lu%s%s", static_cast<unsigned long>(dwError), n > 0 ? ": " : "",
-                  szReason);
-    return szError;
-}
 
 bool RunningUnderWine()
 {
