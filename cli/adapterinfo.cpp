@@ -69,5 +69,9 @@ TextTable AdapterTable(const std::vector<AdapterInfo>& adapters, bool bHeader)
         table.rows.push_back({std::to_string(i), a.name, a.hasMac ? FormatMacColons(a.mac) : std::string(),
                               LinkStateText(a.state), AdapterAddressesText(a)});
     }
+    // Long names (a Windows device path) and address lists are cut before
+    // anything else; -i also takes the index and the MAC, which never are.
+    FitColumn(&table, "name", 0, 24);
+    FitColumn(&table, "ipv4", 0, 18);
     return table;
 }

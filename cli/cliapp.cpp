@@ -7,6 +7,7 @@
 #include "argcheck.h"
 #include "commands.h"
 #include "helpformat.h"
+#include "outputwidth.h"
 #include "reporter.h"
 
 #include <CLI/CLI.hpp>
@@ -173,7 +174,8 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
                              "command or after it.\n\n") +
                      EXIT_CODES_NOTE,
                  "kestrova-cli");
-    app.formatter(std::make_shared<CHelpFormatter>());
+    // Help on a terminal is wrapped to its width; to a pipe or file (help2man) as it stands.
+    app.formatter(std::make_shared<CHelpFormatter>(OutputColumns(env)));
     app.require_subcommand(1);
     // Options of the program itself may come after the command's name too.
     app.fallthrough();

@@ -26,6 +26,7 @@ struct CliEnvironment {
     std::ostream* pErr = nullptr;
     bool bProgress = false;          // standard error is a terminal
     bool bOutTerminal = false;       // standard output is a terminal
+    int nOutColumns = 0;             // and its width, 0 when not known (outputwidth.h)
     bool bInTerminal = false;        // standard input is a terminal (a prompt can ask)
     bool bOutJournal = false;        // standard output is systemd's journal (watch marks each line's priority)
     int nVerbosity = 0;              // -1 with -q (no counts, no progress), 1 with -v

@@ -3,6 +3,7 @@
 #include "adapterinfo.h"
 #include "commandoptions.h"
 #include "commands.h"
+#include "outputwidth.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
 #include "reporter.h"
@@ -17,6 +18,7 @@ namespace {
 struct AdaptersOptions {
     std::string format = "table";
     bool bNoHeader = false;
+    bool bWide = false;
 };
 
 int RunAdapters(CliEnvironment& env, const AdaptersOptions& options)
@@ -29,7 +31,10 @@ int RunAdapters(CliEnvironment& env, const AdaptersOptions& options)
     }
     std::string error;
     std::vector<AdapterInfo> adapters = env.listAdapters(&error);
-    PrintTable(*env.pOut, AdapterTable(adapters, !options.bNoHeader), outputFormat, env.bOutTerminal);
+    TableFit fit = OutputTableFit(env, outputFormat, options.bWide);
+    PrintTable(*env.pOut, AdapterTable(adapters, !options.bNoHeader), outputFormat, env.bOutTerminal, &fit);
+    env.pOut->flush();
+    TellTableFit(report, fit);
     if (adapters.empty()) {
         report.Error(error.empty() ? "no network adapter found" : error);
         return EXIT_FAILED;
@@ -46,6 +51,7 @@ Command AddAdaptersCommand(CLI::App& app, CliEnvironment& env)
     CLI::App* pAdapters = app.add_subcommand("adapters", "list the network adapters: MAC, link state and every IPv4 address");
     ListingFormatOption(pAdapters, &adapters.format);
     pAdapters->add_flag("--no-header", adapters.bNoHeader, "table and CSV without their header line");
+    WideOption(pAdapters, &adapters.bWide);
 
     Command command;
     command.pApp = pAdapters;

@@ -4,6 +4,7 @@
 #include "clicontext.h"
 #include "commandoptions.h"
 #include "commands.h"
+#include "outputwidth.h"
 #include "plankeeper.h"
 #include "planload.h"
 #include "recordoutput.h"
@@ -30,6 +31,7 @@ struct DriftOptions {
     int nWaitMs = 3000;
     std::string format = "table";
     bool bNoHeader = false;
+    bool bWide = false;
 };
 
 int RunDrift(CliEnvironment& env, const DriftOptions& options)
@@ -87,8 +89,11 @@ int RunDrift(CliEnvironment& env, const DriftOptions& options)
         for (const std::string& field : fields)
             table.rows.push_back({FormatMacColons(line.mac), std::to_string(line.nLine), field});
     }
-    PrintTable(context.out, table, format, env.bOutTerminal);
+    FitColumn(&table, "field", 0, 24);
+    TableFit fit = OutputTableFit(env, format, options.bWide);
+    PrintTable(context.out, table, format, env.bOutTerminal, &fit);
     context.out.flush();
+    TellTableFit(context.report, fit);
     context.report.Count(std::to_string(nNotAsPlanned) + " of " + std::to_string(plan.size()) +
                          (plan.size() == 1 ? " camera" : " cameras") + " not as planned");
     return nNotAsPlanned == 0 ? EXIT_DONE : EXIT_PARTLY;
@@ -111,6 +116,7 @@ Command AddDriftCommand(CLI::App& app, CliEnvironment& env)
     WaitOption(pDrift, &drift.nWaitMs);
     ListingFormatOption(pDrift, &drift.format);
     pDrift->add_flag("--no-header", drift.bNoHeader, "table and CSV without their header line");
+    WideOption(pDrift, &drift.bWide);
 
     Command command;
     command.pApp = pDrift;

@@ -2,6 +2,7 @@
 // with the values before and after each change.
 #include "commandoptions.h"
 #include "commands.h"
+#include "outputwidth.h"
 #include "networkchange.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
@@ -27,6 +28,7 @@ struct HistoryOptions {
     std::string since;
     std::string format = "table";
     bool bNoHeader = false;
+    bool bWide = false;
 };
 
 #ifdef KESTROVA_SITE_MEMORY
@@ -142,7 +144,12 @@ int RunHistory(CliEnvironment& env, const HistoryOptions& options)
     for (const StoredEvent& event : events)
         table.rows.push_back({kestrova::cli::UtcTimeText(event.timeMs), event.kind, MacOfKey(event.mac),
                               ChangesText(event)});
-    PrintTable(out, table, format, env.bOutTerminal);
+    // The changes may be long; the time, the event and the MAC never give way.
+    FitColumn(&table, "changes", 0, 24);
+    TableFit fit = OutputTableFit(env, format, options.bWide);
+    PrintTable(out, table, format, env.bOutTerminal, &fit);
+    out.flush();
+    TellTableFit(report, fit);
     return EXIT_DONE;
 }
 
@@ -173,6 +180,7 @@ Command AddHistoryCommand(CLI::App& app, CliEnvironment& env)
         ->type_name("TIME");
     ListingFormatOption(pHistory, &history.format);
     pHistory->add_flag("--no-header", history.bNoHeader, "table and CSV without their header line");
+    WideOption(pHistory, &history.bWide);
 
     Command command;
     command.pApp = pHistory;

@@ -3,6 +3,7 @@
 #include "clicontext.h"
 #include "commandoptions.h"
 #include "commands.h"
+#include "outputwidth.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
 #include "safetext.h"
@@ -29,6 +30,7 @@ struct ListOptions {
     std::string sort;
     bool bProbe = false;  // ask over ARP who answers for each address
     bool bNoHeader = false;
+    bool bWide = false;
 };
 
 int RunList(CliEnvironment& env, const ListOptions& options)
@@ -89,11 +91,13 @@ int RunList(CliEnvironment& env, const ListOptions& options)
                                   format == FORMAT_TABLE && nConflicts == 0 ? nullptr : &conflicts,
                                   format != FORMAT_TABLE);
     stageDone("cells");
-    std::string text = FormatTable(table, format, env.bOutTerminal);
+    TableFit fit = OutputTableFit(env, format, options.bWide);
+    std::string text = FormatTable(table, format, env.bOutTerminal, &fit);
     stageDone("formatted");
     context.out << text;
     context.out.flush();
     stageDone("written");
+    TellTableFit(context.report, fit);
     context.report.Count(std::to_string(cameras.size()) + (cameras.size() == 1 ? " camera" : " cameras"));
     // Said once, whatever the verbosity: a station answering as a camera
     // from a group address is worth the admin's look.
@@ -142,6 +146,7 @@ Command AddListCommand(CLI::App& app, CliEnvironment& env)
     ListingFormatOption(pList, &list.format);
     pList->add_option("--sort", list.sort, "mac, ip, name or status (default: the order of the replies)")->type_name("KEY");
     pList->add_flag("--no-header", list.bNoHeader, "table and CSV without their header line");
+    WideOption(pList, &list.bWide);
     pList->add_flag("--probe", list.bProbe, "also ask over ARP who answers for each camera's address");
 
     Command command;

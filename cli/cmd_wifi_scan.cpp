@@ -2,6 +2,7 @@
 #include "clicontext.h"
 #include "commandoptions.h"
 #include "commands.h"
+#include "outputwidth.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
 
@@ -17,6 +18,7 @@ struct WifiScanOptions {
     int nWaitMs = 3000;
     std::string format = "table";
     bool bNoHeader = false;
+    bool bWide = false;
 };
 
 int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
@@ -33,8 +35,10 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
     std::vector<AccessPointRecord> accessPoints;
     // What was heard before a failure of the link is printed, then the failure.
     bool bLinkOk = context.session->ScanAccessPoints(options.nWaitMs, &accessPoints);
-    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader);
+    TableFit fit = OutputTableFit(env, format, options.bWide);
+    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader, &fit);
     context.out.flush();
+    TellTableFit(context.report, fit);
     context.report.Count(std::to_string(accessPoints.size()) +
                          (accessPoints.size() == 1 ? " access point" : " access points"));
     if (!bLinkOk) {
@@ -55,6 +59,7 @@ Command AddWifiScanCommand(CLI::App& app, CliEnvironment& env)
     WaitOption(pWifiScan, &wifiScan.nWaitMs);
     ListingFormatOption(pWifiScan, &wifiScan.format);
     pWifiScan->add_flag("--no-header", wifiScan.bNoHeader, "table and CSV without their header line");
+    WideOption(pWifiScan, &wifiScan.bWide);
 
     Command command;
     command.pApp = pWifiScan;

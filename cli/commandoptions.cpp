@@ -49,6 +49,13 @@ void ListingFormatOption(CLI::App* pCommand, std::string* pFormat)
         ->capture_default_str();
 }
 
+void WideOption(CLI::App* pCommand, bool* pWide)
+{
+    pCommand->add_flag("--wide", *pWide,
+                       "on a terminal, every column at its full width (else the table is fitted to the "
+                       "terminal's width: columns left out, long cells cut)");
+}
+
 void ResultOptions(CLI::App* pCommand, std::string* pReport, std::string* pFormat)
 {
     pCommand->add_option("--report", *pReport,

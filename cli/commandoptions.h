@@ -22,6 +22,9 @@ void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout);
 void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce);
 // --format of a command that prints a listing (adapters, list, wifi-scan).
 void ListingFormatOption(CLI::App* pCommand, std::string* pFormat);
+// --wide of a command that prints a table: on a terminal every column at
+// its full width instead of the table fitted to the terminal.
+void WideOption(CLI::App* pCommand, bool* pWide);
 // --report and --format of set, assign and apply: the result records as
 // CSV in a file, and on standard output as lines or in a data format.
 void ResultOptions(CLI::App* pCommand, std::string* pReport, std::string* pFormat);

@@ -1,5 +1,8 @@
 #include "helpformat.h"
 
+#include "safetext.h"
+
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -20,12 +23,100 @@ std::string Line(const std::string& indent, const std::string& name, const std::
     return line + std::string(NAME_COLUMN - line.size(), ' ') + description + "\n";
 }
 
+// The words of text laid after lead, in lines of at most nWidth columns,
+// each further line beginning with indent; ends with a line break. A word
+// longer than a whole line (a list of column names on a narrow terminal)
+// is broken after a comma or a dash where it can be, else where the line
+// ends, rather than running past the edge where the terminal would carry
+// it on from its first column.
+std::string WrapWords(const std::string& lead, const std::string& text, const std::string& indent, size_t nWidth)
+{
+    std::string out = lead;
+    size_t nIndent = TextWidth(indent);
+    size_t nRoom = nWidth > nIndent + 1 ? nWidth - nIndent : 1;
+    size_t nLine = TextWidth(lead);
+    bool bWordOnLine = false;
+    auto newLine = [&]() {
+        out += "\n" + indent;
+        nLine = nIndent;
+        bWordOnLine = false;
+    };
+    size_t nStart = 0;
+    while (nStart < text.size()) {
+        size_t nEnd = text.find_first_of(" \n", nStart);
+        if (nEnd == std::string::npos)
+            nEnd = text.size();
+        std::string word = text.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        if (word.empty())
+            continue;
+        size_t nWord = TextWidth(word);
+        if (bWordOnLine && nLine + 1 + nWord > nWidth)
+            newLine();
+        if (nWord > nRoom && (bWordOnLine || nLine + nWord > nWidth)) {
+            if (bWordOnLine || nLine > nIndent)
+                newLine();
+            // The program's own words are ASCII: a byte is a column.
+            while (word.size() > nRoom) {
+                size_t nBreak = word.find_last_of(",-/", nRoom - 1);
+                nBreak = nBreak == std::string::npos || nBreak == 0 ? nRoom : nBreak + 1;
+                out += word.substr(0, nBreak);
+                word.erase(0, nBreak);
+                newLine();
+            }
+            nWord = TextWidth(word);
+        }
+        if (bWordOnLine) {
+            out += ' ';
+            ++nLine;
+        }
+        out += word;
+        nLine += nWord;
+        bWordOnLine = true;
+    }
+    return out + "\n";
+}
+
 bool Shown(const CLI::Option* pOption)
 {
     return !pOption->get_group().empty();
 }
 
 }  // namespace
+
+std::string CHelpFormatter::Entry(const std::string& indent, const std::string& name,
+                                  const std::string& description) const
+{
+    if (m_nWidth == 0 || description.empty())
+        return Line(indent, name, description);
+    // On a narrow terminal the descriptions start further left, so that
+    // they keep room for more than a word a line.
+    size_t nColumn = std::min(NAME_COLUMN, std::max<size_t>(m_nWidth * 3 / 8, 8));
+    std::string head = indent + name;
+    std::string under(nColumn, ' ');
+    size_t nHead = TextWidth(head);
+    if (nHead + 2 > nColumn)
+        return head + "\n" + WrapWords(under, description, under, m_nWidth);
+    return WrapWords(head + std::string(nColumn - nHead, ' '), description, under, m_nWidth);
+}
+
+std::string CHelpFormatter::Paragraphs(const std::string& indent, const std::string& text) const
+{
+    if (m_nWidth == 0)
+        return indent + text + "\n";
+    std::string out;
+    size_t nStart = 0;
+    while (nStart <= text.size()) {
+        size_t nEnd = text.find("\n\n", nStart);
+        if (nEnd == std::string::npos)
+            nEnd = text.size();
+        if (!out.empty())
+            out += "\n";
+        out += WrapWords(indent, text.substr(nStart, nEnd - nStart), indent, m_nWidth);
+        nStart = nEnd + 2;
+    }
+    return out;
+}
 
 std::string CHelpFormatter::make_option_name(const CLI::Option* pOption, bool bPositional) const
 {
@@ -69,9 +160,9 @@ std::string CHelpFormatter::OptionLines(const CLI::App* pApp, const std::string&
 {
     std::string lines;
     for (const CLI::Option* pOption : pApp->get_options([](const CLI::Option* p) { return !p->nonpositional() && Shown(p); }))
-        lines += Line(indent, make_option_name(pOption, true), make_option_desc(pOption));
+        lines += Entry(indent, make_option_name(pOption, true), make_option_desc(pOption));
     for (const CLI::Option* pOption : pApp->get_options([](const CLI::Option* p) { return p->nonpositional() && Shown(p); }))
-        lines += Line(indent, make_option_name(pOption, false) + make_option_opts(pOption), make_option_desc(pOption));
+        lines += Entry(indent, make_option_name(pOption, false) + make_option_opts(pOption), make_option_desc(pOption));
     return lines;
 }
 
@@ -80,7 +171,7 @@ std::string CHelpFormatter::CommandLines(const CLI::App* pApp) const
     std::string lines;
     for (const CLI::App* pCommand : pApp->get_subcommands([](const CLI::App*) { return true; })) {
         if (!pCommand->get_group().empty())
-            lines += Line("  ", pCommand->get_name(), pCommand->get_description());
+            lines += Entry("  ", pCommand->get_name(), pCommand->get_description());
     }
     return lines;
 }
@@ -98,11 +189,11 @@ std::string CHelpFormatter::make_expanded(const CLI::App* pCommand) const
     std::ostringstream out;
     out << pCommand->get_name() << UsageTail(pCommand) << ":\n";
     // Blank lines between the parts, or help2man runs them into one paragraph.
-    out << "  " << pCommand->get_description() << "\n\n";
+    out << Paragraphs("  ", pCommand->get_description()) << "\n";
     out << OptionLines(pCommand, "  ");
     std::string footer = pCommand->get_footer();
     if (!footer.empty())
-        out << "\n  " << footer << "\n";
+        out << "\n" << Paragraphs("  ", footer);
     out << "\n";
     return out.str();
 }
@@ -113,9 +204,13 @@ std::string CHelpFormatter::make_help(const CLI::App* pApp, std::string name, CL
         return make_expanded(pApp);
     std::ostringstream out;
     bool bMain = pApp->get_parent() == nullptr;
-    out << "Usage: " << name << UsageTail(pApp) << (bMain ? " COMMAND [ARGUMENTS]" : "") << "\n\n";
+    std::string usage = name + UsageTail(pApp) + (bMain ? " COMMAND [ARGUMENTS]" : "");
+    if (m_nWidth == 0)
+        out << "Usage: " << usage << "\n\n";
+    else
+        out << WrapWords("Usage: ", usage, "       ", m_nWidth) << "\n";
     if (!pApp->get_description().empty())
-        out << pApp->get_description() << "\n\n";
+        out << Paragraphs("", pApp->get_description()) << "\n";
     out << "Options:\n" << OptionLines(pApp, "  ") << "\n";
     if (bMain) {
         out << "Commands:\n" << CommandLines(pApp) << "\n";
@@ -128,6 +223,6 @@ std::string CHelpFormatter::make_help(const CLI::App* pApp, std::string name, CL
     }
     std::string footer = pApp->get_footer();
     if (!footer.empty())
-        out << footer << "\n";
+        out << Paragraphs("", footer);
     return out.str();
 }

@@ -31,6 +31,7 @@ int main(int argc, char** argv)
     env.pErr = &std::cerr;
     env.bProgress = IsStderrTerminal();
     env.bOutTerminal = IsStdoutTerminal();
+    env.nOutColumns = env.bOutTerminal ? StdoutColumns() : 0;
     env.bInTerminal = IsStdinTerminal();
     env.bOutJournal = IsStdoutJournal();
     env.installStop = InstallStopHandler;

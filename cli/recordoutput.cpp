@@ -157,9 +157,21 @@ std::string CsvCell(const std::string& cell)
     return quoted + "\"";
 }
 
-void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal)
+void FitColumn(TextTable* pTable, const std::string& heading, int nDropRank, size_t nCutAfter)
 {
-    out << FormatTable(table, format, bTerminal);
+    for (size_t c = 0; c < pTable->header.size(); ++c) {
+        if (pTable->header[c] != heading)
+            continue;
+        pTable->dropRank.resize(pTable->header.size(), 0);
+        pTable->cutAfter.resize(pTable->header.size(), 0);
+        pTable->dropRank[c] = nDropRank;
+        pTable->cutAfter[c] = nCutAfter;
+    }
+}
+
+void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal, TableFit* pFit)
+{
+    out << FormatTable(table, format, bTerminal, pFit);
 }
 
 namespace {
@@ -240,9 +252,68 @@ std::string CsvText(const TextTable& table, bool bTerminal)
     return text;
 }
 
+// The widths of an aligned table's columns and which of them it shows when
+// it must fit nLimit columns; widths are the columns' whole widths.
+std::vector<size_t> FittedWidths(const TextTable& table, const std::vector<size_t>& widths, size_t nLimit,
+                                 std::vector<bool>* pShown)
+{
+    std::vector<bool>& shown = *pShown;
+    shown.assign(widths.size(), true);
+    size_t nColumns = widths.size();
+    auto rank = [&](size_t c) { return c < table.dropRank.size() ? table.dropRank[c] : 0; };
+    auto cutAfter = [&](size_t c) { return c < table.cutAfter.size() ? table.cutAfter[c] : 0; };
+    // The narrowest a cut column is made: its heading stays whole, and a
+    // few characters before the mark still tell one cell from another.
+    auto floor = [&](size_t c) {
+        size_t nHeading = TextWidth(SafeText(table.header[c]));
+        return std::min(widths[c], std::max<size_t>(nHeading, 8));
+    };
+    std::vector<size_t> fitted = widths;
+    auto lineWidth = [&](bool bCutAfter) {
+        size_t nWidth = 0, nShown = 0;
+        for (size_t c = 0; c < nColumns; ++c) {
+            if (!shown[c])
+                continue;
+            size_t nCell = widths[c];
+            if (bCutAfter && cutAfter(c) > 0)
+                nCell = std::min(nCell, std::max(cutAfter(c), floor(c)));
+            nWidth += nCell;
+            ++nShown;
+        }
+        return nWidth + (nShown > 0 ? 2 * (nShown - 1) : 0);
+    };
+    // Columns of least need go first, while the rest cannot fit with its
+    // cuttable cells at the width they keep whole.
+    while (lineWidth(true) > nLimit) {
+        size_t nDrop = nColumns;
+        for (size_t c = 0; c < nColumns; ++c) {
+            if (shown[c] && rank(c) > 0 && (nDrop == nColumns || rank(c) < rank(nDrop)))
+                nDrop = c;
+        }
+        if (nDrop == nColumns || std::count(shown.begin(), shown.end(), true) < 2)
+            break;  // one column at least is always shown
+        shown[nDrop] = false;
+    }
+    // Then the widest cuttable column gives a column at a time, down to its floor.
+    size_t nWidth = lineWidth(false);
+    while (nWidth > nLimit) {
+        size_t nWidest = nColumns;
+        for (size_t c = 0; c < nColumns; ++c) {
+            if (shown[c] && cutAfter(c) > 0 && fitted[c] > floor(c) &&
+                (nWidest == nColumns || fitted[c] > fitted[nWidest]))
+                nWidest = c;
+        }
+        if (nWidest == nColumns)
+            break;  // nothing left to give: the line is wider than the terminal
+        --fitted[nWidest];
+        --nWidth;
+    }
+    return fitted;
+}
+
 // A table is read on a terminal: every cell escaped, so that one row is one
 // line and no cell can act on the terminal.
-std::string AlignedText(const TextTable& table)
+std::string AlignedText(const TextTable& table, TableFit* pFit)
 {
     size_t nColumns = table.header.size();
     // Most cells are printable ASCII, which SafeText leaves as it is and
@@ -278,16 +349,45 @@ std::string AlignedText(const TextTable& table)
         take(row);
     for (size_t i = 0; i < escapedAt.size(); ++i)  // stable now that escaped is complete
         shown[escapedAt[i]] = &escaped[i];
+    std::vector<size_t> fitted = widths;
+    std::vector<bool> columnShown(nColumns, true);
+    if (pFit != nullptr && pFit->nColumns > 0 && nColumns > 0) {
+        fitted = FittedWidths(table, widths, pFit->nColumns, &columnShown);
+        for (size_t c = 0; c < nColumns; ++c) {
+            if (!columnShown[c])
+                pFit->dropped.push_back(table.header[c]);
+        }
+    }
+    size_t nLast = 0;  // the last column shown ends its line without blanks
     size_t nLineWidth = 0;
-    for (size_t width : widths)
-        nLineWidth += width + 2;
+    for (size_t c = 0; c < nColumns; ++c) {
+        if (columnShown[c]) {
+            nLast = c;
+            nLineWidth += fitted[c] + 2;
+        }
+    }
     std::string text;
     text.reserve(shown.size() / (nColumns > 0 ? nColumns : 1) * (nLineWidth + 1) + 64);
+    std::string cut;
     for (size_t i = 0; i < shown.size(); ++i) {
         size_t c = i % nColumns;
-        text += *shown[i];
-        if (c + 1 < nColumns)
-            text.append(widths[c] - cellWidths[i] + 2, ' ');
+        if (!columnShown[c])
+            continue;
+        size_t nCellWidth = cellWidths[i];
+        if (nCellWidth <= fitted[c]) {
+            text += *shown[i];
+        } else {
+            // Cut from the cell itself, so that an escape is never split.
+            size_t nRow = i / nColumns;
+            const std::string& cell =
+                table.bHeader && nRow == 0 ? table.header[c] : table.rows[nRow - (table.bHeader ? 1 : 0)][c];
+            cut = SafeTextFitted(cell, fitted[c]);
+            nCellWidth = TextWidth(cut);
+            text += cut;
+            ++pFit->nCutCells;
+        }
+        if (c != nLast)
+            text.append(fitted[c] > nCellWidth ? fitted[c] - nCellWidth + 2 : 2, ' ');
         else
             text += '\n';
     }
@@ -439,13 +539,13 @@ std::string JsonText(const TextTable& table, bool bLines)
 
 }  // namespace
 
-std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal)
+std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal, TableFit* pFit)
 {
     if (format == FORMAT_JSON || format == FORMAT_JSONL)
         return JsonText(table, format == FORMAT_JSONL);
     if (format == FORMAT_CSV)
         return CsvText(table, bTerminal);
-    return AlignedText(table);
+    return AlignedText(table, pFit);
 }
 
 void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, OutputFormat format, bool bTerminal,
@@ -488,11 +588,20 @@ TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader, co
         for (size_t i = 0; i < table.rows.size(); ++i)
             table.rows[i].push_back(i < pConflicts->size() ? (*pConflicts)[i] : std::string());
     }
+    // What a terminal too narrow for the whole gives up first: the
+    // addressing around the address, then port and wifi; a name (up to
+    // 32 bytes from the wire) stays whole while any of those can go.
+    FitColumn(&table, "gateway", 1, 0);
+    FitColumn(&table, "mask", 2, 0);
+    FitColumn(&table, "port", 3, 0);
+    FitColumn(&table, "wifi", 4, 0);
+    FitColumn(&table, "name", 0, 32);
+    FitColumn(&table, "conflict", 0, 17);
     return table;
 }
 
 void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
-                       bool bTerminal, bool bHeader)
+                       bool bTerminal, bool bHeader, TableFit* pFit)
 {
     TextTable table;
     table.bHeader = bHeader;
@@ -509,5 +618,10 @@ void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& 
             row[3] = std::to_string(ap.encrypt);
         table.rows.push_back(std::move(row));
     }
-    PrintTable(out, table, format, bTerminal);
+    // The mode and the channel matter least for choosing an access point;
+    // an SSID (up to 33 bytes) stays whole while they can go.
+    FitColumn(&table, "mode", 1, 0);
+    FitColumn(&table, "channel", 2, 0);
+    FitColumn(&table, "ssid", 0, 33);
+    PrintTable(out, table, format, bTerminal, pFit);
 }

@@ -7,6 +7,7 @@
 
 #include "records.h"
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,18 @@ enum OutputFormat { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON, FORMAT_JSONL };
 
 // "table", "csv", "json", "jsonl" (and "text" as table); false for anything else.
 bool ParseOutputFormat(const std::string& text, OutputFormat* pFormat);
+
+// An aligned table fitted to nColumns terminal columns: columns left out by
+// their dropRank until the rest fits with every cuttable column at its
+// cutAfter width; then, if it is still too wide, the widest cuttable
+// columns cut, each cut cell ending in "..." (never narrower than its
+// heading or 8 columns: a table of nothing but fixed columns may overflow).
+// CSV and JSON are never fitted.
+struct TableFit {
+    size_t nColumns = 0;               // the width to fit; 0: every column whole
+    std::vector<std::string> dropped;  // the columns left out, by their headings
+    size_t nCutCells = 0;              // the cells shown cut
+};
 
 // The fields of a camera, in output order, and their values as texts.
 extern const char* const CAMERA_FIELDS[];
@@ -36,7 +49,7 @@ void PrintCameras(std::ostream& out, const std::vector<CameraRecord>& cameras, O
                   bool bTerminal = false, bool bHeader = true,
                   const std::vector<std::string>* pConflicts = nullptr);
 void PrintAccessPoints(std::ostream& out, const std::vector<AccessPointRecord>& accessPoints, OutputFormat format,
-                       bool bTerminal = false, bool bHeader = true);
+                       bool bTerminal = false, bool bHeader = true, TableFit* pFit = nullptr);
 
 // Rows of texts under a header, in any of the formats (JSON: one object per
 // row, keyed by the header's names). Numeric columns are JSON numbers (the
@@ -50,13 +63,29 @@ struct TextTable {
     std::vector<bool> list;
     bool bHeader = true;  // false: table and CSV without their header line
     std::vector<std::vector<std::string>> rows;
+    // How an aligned table gives way to a narrower terminal (TableFit):
+    // dropRank, the columns that may be left out, 1 first, then 2, ... (0
+    // or none: always shown); cutAfter, the columns whose cells may be cut,
+    // each with the width it keeps whole while other columns can still be
+    // left out (0 or none: never cut).
+    std::vector<int> dropRank;
+    std::vector<size_t> cutAfter;
 };
-void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal = false);
+
+
+// Sets how the column headed `heading` gives way (dropRank, cutAfter).
+void FitColumn(TextTable* pTable, const std::string& heading, int nDropRank, size_t nCutAfter);
+
+void PrintTable(std::ostream& out, const TextTable& table, OutputFormat format, bool bTerminal = false,
+                TableFit* pFit = nullptr);
 // What PrintTable writes, as one text.
-std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal = false);
+std::string FormatTable(const TextTable& table, OutputFormat format, bool bTerminal = false,
+                        TableFit* pFit = nullptr);
 // The table PrintCameras prints (its rows the cameras' field texts); bMode:
 // with the column "mode" (CameraModeWord) after "status", as CSV and JSON
-// have it.
+// have it. On a narrow terminal it leaves out gateway, mask, port and
+// wifi, in that order, and then cuts names (whole up to 32 columns) and
+// conflicts (one MAC whole): the MAC, address and status always show.
 TextTable CameraTable(const std::vector<CameraRecord>& cameras, bool bHeader = true,
                       const std::vector<std::string>* pConflicts = nullptr, bool bMode = false);
 

@@ -143,6 +143,46 @@ std::string SafeText(const std::string& text)
     return SafeTextClipped(text, std::string::npos);
 }
 
+std::string SafeTextFitted(const std::string& text, size_t nColumns)
+{
+    std::string whole = SafeText(text);
+    if (TextWidth(whole) <= nColumns)
+        return whole;
+    const size_t MARK = 3;  // "..."
+    size_t nRoom = nColumns > MARK ? nColumns - MARK : 0;
+    std::string out;
+    size_t nUsed = 0;
+    // Piece by piece as SafeText writes them: one character, or one escape.
+    for (size_t i = 0; i < text.size();) {
+        std::string piece;
+        size_t nWidth = 0;
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        uint32_t code = 0;
+        size_t nLength = c >= 0x80 ? DecodeUtf8(text, i, &code) : 0;
+        if (c >= 0x20 && c < 0x7F) {
+            piece = static_cast<char>(c);
+            nWidth = 1;
+            ++i;
+        } else if (nLength == 0) {
+            AppendByteEscape(&piece, c);
+            nWidth = piece.size();
+            ++i;
+        } else if (IsInvisibleControl(code) || IsHiddenFormat(code)) {
+            nWidth = AppendCodeEscape(&piece, code);
+            i += nLength;
+        } else {
+            piece.assign(text, i, nLength);
+            nWidth = static_cast<size_t>(CharColumns(code));
+            i += nLength;
+        }
+        if (nUsed + nWidth > nRoom)
+            break;  // what follows (a combining mark too) belonged to what did not fit
+        out += piece;
+        nUsed += nWidth;
+    }
+    return out + "...";
+}
+
 std::string InertJson(std::string json)
 {
     // Every character below starts with one of these bytes; most JSON has none.

@@ -26,6 +26,12 @@ std::string SafeText(const std::string& text);
 // what a message shows of a cell that may be a whole file long.
 std::string SafeTextClipped(const std::string& text, size_t nMaxChars);
 
+// SafeText that takes at most nColumns terminal columns (TextWidth): when
+// the whole does not fit, as many whole characters as fit with "..." after
+// them, an escape never split ("\x1b" stays whole or goes). A table's cell
+// cut to its column; nColumns below 3 gives "..." all the same.
+std::string SafeTextFitted(const std::string& text, size_t nColumns);
+
 // JSON text as a JSON library writes it, with the characters that JSON may
 // leave raw but a terminal obeys (DEL, the C1 controls, the separators and
 // direction marks above) written as \u escapes. They occur only inside

@@ -8,6 +8,9 @@
 bool IsStderrTerminal();
 bool IsStdoutTerminal();
 bool IsStdinTerminal();
+// The width of the terminal standard output is, in columns; 0 when it is
+// no terminal or does not say.
+int StdoutColumns();
 // Standard output is systemd's journal (JOURNAL_STREAM names it): lines may
 // then carry their priority as a "<N>" prefix.
 bool IsStdoutJournal();

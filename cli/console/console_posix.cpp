@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <cstdlib>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,14 @@ void OnPromptSignal(int nSignal) { g_nPromptSignal = nSignal; }
 bool IsStderrTerminal() { return isatty(STDERR_FILENO) == 1; }
 bool IsStdoutTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool IsStdinTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+int StdoutColumns()
+{
+    winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
 
 bool IsStdoutJournal()
 {

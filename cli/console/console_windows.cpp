@@ -35,6 +35,18 @@ bool IsStdoutTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
 bool IsStdinTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool IsStdoutJournal() { return false; }
 
+int StdoutColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return 0;
+    int nColumns = info.srWindow.Right - info.srWindow.Left + 1;
+    // The console moves to the next line as soon as its last column is
+    // written, so a line that fills the window would show a blank line
+    // after it: one column is kept free.
+    return nColumns > 1 ? nColumns - 1 : 0;
+}
+
 bool PromptHidden(const char* pszPrompt, std::string* pLine)
 {
     HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
