@@ -1,7 +1,8 @@
 // The command line assembled: the options of the program itself (-i,
 // --format, -q, -v, --version, --help), the commands from their own files
-// (commands.h), the screening of the line before CLI11 reads it, and the
-// hand-over of the shared options to the command chosen.
+// (commands.h), the screening of the line before CLI11 reads it, the
+// hand-over of the shared options to the command chosen, and the setup its
+// table entry asks for before its body runs.
 #include "cliapp.h"
 
 #include "argcheck.h"
@@ -197,10 +198,9 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
 
     // The commands in the order the help lists them.
     const std::vector<Command> commands = {
-        AddAdaptersCommand(app, env), AddListCommand(app, env),     AddSetCommand(app, env),
-        AddAssignCommand(app, env),   AddApplyCommand(app, env),    AddWifiScanCommand(app, env),
-        AddWifiSetCommand(app, env),  AddWatchCommand(app, env),    AddHistoryCommand(app, env),
-        AddDriftCommand(app, env),
+        AddAdaptersCommand(app), AddListCommand(app),    AddSetCommand(app),   AddAssignCommand(app),
+        AddApplyCommand(app),    AddWifiScanCommand(app), AddWifiSetCommand(app), AddWatchCommand(app),
+        AddHistoryCommand(app),  AddDriftCommand(app),
     };
     std::vector<std::string> names;
     for (const Command& command : commands)
@@ -263,7 +263,33 @@ int RunCli(int argc, const char* const* argv, CliEnvironment& env)
 
     for (const Command& command : commands) {
         if (command.pApp->parsed())
-            return command.run();
+            return RunCommand(command, env);
     }
     return EXIT_USAGE;
+}
+
+int RunCommand(const Command& command, CliEnvironment& env)
+{
+    CommandContext context(env);
+    if (command.formats != FORMATS_NONE) {
+        std::string problem = TakeFormat(command.formats, *command.pFormat, &context.format);
+        if (!problem.empty()) {
+            context.report.Error(problem);
+            return EXIT_USAGE;
+        }
+    }
+    // What can be refused without the link is refused before it is opened:
+    // a bad value never waits for an adapter, nor fails for want of one.
+    if (command.check) {
+        int code = command.check(context);
+        if (code != EXIT_DONE)
+            return code;
+    }
+    if ((command.setup & SETUP_LINK) != 0) {
+        int code = context.Open(command.pAdapter != nullptr ? *command.pAdapter : std::string(),
+                                (command.setup & SETUP_STOPPABLE) != 0);
+        if (code != EXIT_DONE)
+            return code;
+    }
+    return command.run(context);
 }

@@ -1,10 +1,13 @@
-// What every command shares: the environment, the chosen adapter and link,
-// and the secrets that never come from the command line.
+// What every command shares: the environment, the reporter, the format
+// asked, the chosen adapter and link (opened by the dispatcher for the
+// commands whose table entry asks for it), and the secrets that never come
+// from the command line.
 #pragma once
 
 #include "camerasession.h"
 #include "cliapp.h"
 #include "optionwords.h"
+#include "recordoutput.h"
 #include "reporter.h"
 
 #include <memory>
@@ -16,6 +19,8 @@ struct CommandContext {
     // Every message to standard error goes through it (Error and Warning
     // below put the command line's words on a shared rule's first).
     CReporter report;
+    // --format, checked by the dispatcher (the table's FormatWords).
+    OutputFormat format = FORMAT_TABLE;
     AdapterInfo adapter;
     std::unique_ptr<ILink> link;
     std::unique_ptr<kestrova::cli::CCameraSession> session;

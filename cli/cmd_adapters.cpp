@@ -6,7 +6,6 @@
 #include "outputwidth.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
-#include "reporter.h"
 
 #include <CLI/CLI.hpp>
 #include <memory>
@@ -21,22 +20,16 @@ struct AdaptersOptions {
     bool bWide = false;
 };
 
-int RunAdapters(CliEnvironment& env, const AdaptersOptions& options)
+int RunAdapters(CommandContext& context, const AdaptersOptions& options)
 {
-    CReporter report(*env.pErr, env.nVerbosity, env.bProgress);
-    OutputFormat outputFormat;
-    if (!ParseOutputFormat(options.format, &outputFormat)) {
-        report.Error("--format must be table, csv, json or jsonl");
-        return EXIT_USAGE;
-    }
     std::string error;
-    std::vector<AdapterInfo> adapters = env.listAdapters(&error);
-    TableFit fit = OutputTableFit(env, outputFormat, options.bWide);
-    PrintTable(*env.pOut, AdapterTable(adapters, !options.bNoHeader), outputFormat, env.bOutTerminal, &fit);
-    env.pOut->flush();
-    TellTableFit(report, fit);
+    std::vector<AdapterInfo> adapters = context.env.listAdapters(&error);
+    TableFit fit = OutputTableFit(context.env, context.format, options.bWide);
+    PrintTable(context.out, AdapterTable(adapters, !options.bNoHeader), context.format, context.env.bOutTerminal, &fit);
+    context.out.flush();
+    TellTableFit(context.report, fit);
     if (adapters.empty()) {
-        report.Error(error.empty() ? "no network adapter found" : error);
+        context.report.Error(error.empty() ? "no network adapter found" : error);
         return EXIT_FAILED;
     }
     return EXIT_DONE;
@@ -44,7 +37,7 @@ int RunAdapters(CliEnvironment& env, const AdaptersOptions& options)
 
 }  // namespace
 
-Command AddAdaptersCommand(CLI::App& app, CliEnvironment& env)
+Command AddAdaptersCommand(CLI::App& app)
 {
     auto pOptions = std::make_shared<AdaptersOptions>();
     AdaptersOptions& adapters = *pOptions;
@@ -56,6 +49,7 @@ Command AddAdaptersCommand(CLI::App& app, CliEnvironment& env)
     Command command;
     command.pApp = pAdapters;
     command.pFormat = &adapters.format;
-    command.run = [&env, pOptions]() { return RunAdapters(env, *pOptions); };
+    command.formats = FORMATS_RECORDS;
+    command.run = [pOptions](CommandContext& context) { return RunAdapters(context, *pOptions); };
     return command;
 }

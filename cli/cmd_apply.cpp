@@ -134,22 +134,23 @@ std::vector<PlannedAddress> PlannedAddresses(const std::vector<PlanLine>& lines,
     return planned;
 }
 
-int RunApply(CliEnvironment& env, const ApplyOptions& options)
-{
-    CommandContext context(env);
-    context.words = Words::PLAN;
-    std::vector<int> jobLines;  // each job's line of the plan
-    bool bStdin = options.plan == "-";
-    // The report is checked first: whatever the plan's outcome from here
-    // on, it is written, so that a report from an earlier run never stands
-    // for this one.
+// A plan as apply carries it from its checks before the link to its
+// sending: the plan's lines and their jobs, the password, where the results go.
+struct ApplyState {
+    ApplyOptions options;
     CBatchOutput output;
-    if (!output.Check(context, options.format, options.report, bStdin ? std::string() : options.plan))
-        return EXIT_USAGE;
     std::vector<SetJob> jobs;
+    std::vector<int> jobLines;  // each job's line of the plan
+    std::string planName;
+    std::vector<PlanLine> lines;
+    std::vector<PlannedAddress> planned;
+    bool bAnyAddress = false;
+    NetworkChange password;
+
     // A plan refused as a whole: its lines named are "refused" with the
     // reason, the others "not sent", in the report and with --format.
-    auto reportRefused = [&](const std::vector<PlanError>& errors) {
+    void ReportRefused(CommandContext& context, const std::vector<PlanError>& errors)
+    {
         for (SetJob& job : jobs) {
             job.outcome = kestrova::cli::SET_NOT_SENT;
             job.detail = "the plan was refused";
@@ -163,54 +164,81 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
             }
         }
         output.Finish(context, jobs, false);
-    };
-    std::string planName;
-    std::vector<PlanLine> lines;
-    if (!LoadPlanFile(context, options.plan, &lines, &planName, true)) {
-        reportRefused(std::vector<PlanError>());
-        return EXIT_USAGE;
     }
-    for (const PlanLine& line : lines) {
-        SetJob job;
-        std::memcpy(job.mac, line.mac, 6);
-        job.change = line.change;
-        jobs.push_back(job);
-        jobLines.push_back(line.nLine);
-    }
-    // A listing's rows are weighed once their cameras are heard: until then
-    // only the lines typed by hand are checked against each other.
-    std::vector<PlannedAddress> planned = PlannedAddresses(lines, nullptr);
-    bool bAnyAddress = std::any_of(lines.begin(), lines.end(), [](const PlanLine& l) { return l.change.hasIp; });
-    auto refuse = [&](const std::vector<AddressConflict>& conflicts) {
+
+    // Each conflict named on its line, the count, the records.
+    int Refuse(CommandContext& context, const std::vector<AddressConflict>& conflicts)
+    {
         std::vector<PlanError> named;
         for (const AddressConflict& conflict : conflicts) {
             named.push_back(PlanError{conflict.nLine, 0, std::string(), conflict.reason});
             context.Error(FormatPlanError(planName, named.back()));
         }
         context.Error("the plan has " + std::to_string(conflicts.size()) + " address conflict(s); nothing was sent");
-        reportRefused(named);
+        ReportRefused(context, named);
         return EXIT_USAGE;
-    };
-    std::vector<AddressConflict> conflicts = CheckPlanDuplicates(planned, std::vector<uint32_t>());
+    }
+};
+
+int CheckApply(CommandContext& context, ApplyState* pState)
+{
+    ApplyState& s = *pState;
+    const ApplyOptions& options = s.options;
+    context.words = Words::PLAN;
+    bool bStdin = options.plan == "-";
+    // The report is checked first: whatever the plan's outcome from here
+    // on, it is written, so that a report from an earlier run never stands
+    // for this one.
+    if (!s.output.Check(context, options.report, bStdin ? std::string() : options.plan))
+        return EXIT_USAGE;
+    if (!LoadPlanFile(context, options.plan, &s.lines, &s.planName, true)) {
+        s.ReportRefused(context, std::vector<PlanError>());
+        return EXIT_USAGE;
+    }
+    for (const PlanLine& line : s.lines) {
+        SetJob job;
+        std::memcpy(job.mac, line.mac, 6);
+        job.change = line.change;
+        s.jobs.push_back(job);
+        s.jobLines.push_back(line.nLine);
+    }
+    // A listing's rows are weighed once their cameras are heard: until then
+    // only the lines typed by hand are checked against each other.
+    s.planned = PlannedAddresses(s.lines, nullptr);
+    s.bAnyAddress = std::any_of(s.lines.begin(), s.lines.end(), [](const PlanLine& l) { return l.change.hasIp; });
+    std::vector<AddressConflict> conflicts = CheckPlanDuplicates(s.planned, std::vector<uint32_t>());
     if (!conflicts.empty())
-        return refuse(conflicts);
-    NetworkChange password;
-    bool bAnyPppoe = std::any_of(lines.begin(), lines.end(),
+        return s.Refuse(context, conflicts);
+    bool bAnyPppoe = std::any_of(s.lines.begin(), s.lines.end(),
                                  [](const PlanLine& l) { return l.change.addressMode == ADDRESS_PPPOE; });
     if ((bAnyPppoe || !options.pppoePasswordFile.empty()) &&
-        !TakePassword(context, options.pppoePasswordFile, bAnyPppoe, &password)) {
-        reportRefused({});
+        !TakePassword(context, options.pppoePasswordFile, bAnyPppoe, &s.password)) {
+        s.ReportRefused(context, {});
         return EXIT_USAGE;
     }
-    for (SetJob& job : jobs) {
-        if (job.change.addressMode == ADDRESS_PPPOE && password.hasPassword) {
+    for (SetJob& job : s.jobs) {
+        if (job.change.addressMode == ADDRESS_PPPOE && s.password.hasPassword) {
             job.change.hasPassword = true;
-            job.change.password = password.password;
+            job.change.password = s.password.password;
         }
     }
-    int status = context.Open(options.adapter, true);
-    if (status != EXIT_DONE)
-        return status;
+    return EXIT_DONE;
+}
+
+int RunApply(CommandContext& context, ApplyState* pState)
+{
+    ApplyState& s = *pState;
+    const ApplyOptions& options = s.options;
+    std::vector<SetJob>& jobs = s.jobs;
+    std::vector<int>& jobLines = s.jobLines;
+    const std::string& planName = s.planName;
+    std::vector<PlanLine>& lines = s.lines;
+    std::vector<PlannedAddress>& planned = s.planned;
+    const NetworkChange& password = s.password;
+    const CBatchOutput& output = s.output;
+    auto refuse = [&](const std::vector<AddressConflict>& conflicts) { return s.Refuse(context, conflicts); };
+    auto reportRefused = [&](const std::vector<PlanError>& errors) { s.ReportRefused(context, errors); };
+    std::vector<AddressConflict> conflicts;
     conflicts = CheckPlanDuplicates(planned, OwnAddresses(context));
     if (!conflicts.empty())
         return refuse(conflicts);
@@ -220,7 +248,7 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
     bool bConflictCells = std::any_of(lines.begin(), lines.end(), [](const PlanLine& l) {
         return std::any_of(l.listed.begin(), l.listed.end(), [](const ListedCell& c) { return c.column == "conflict"; });
     });
-    if (!FindJobCameras(context, options.nWaitMs, bAnyAddress || bConflictCells, &jobs, &cameras))
+    if (!FindJobCameras(context, options.nWaitMs, s.bAnyAddress || bConflictCells, &jobs, &cameras))
         return EXIT_FAILED;
     if (context.Stopped())
         return StoppedBeforeSending(context, &jobs, output);
@@ -303,10 +331,10 @@ int RunApply(CliEnvironment& env, const ApplyOptions& options)
 
 }  // namespace
 
-Command AddApplyCommand(CLI::App& app, CliEnvironment& env)
+Command AddApplyCommand(CLI::App& app)
 {
-    auto pOptions = std::make_shared<ApplyOptions>();
-    ApplyOptions& apply = *pOptions;
+    auto pState = std::make_shared<ApplyState>();
+    ApplyOptions& apply = pState->options;
     CLI::App* pApply = app.add_subcommand(
         "apply", "apply a plan: CSV, one camera a line, with the columns mac, ip, mask, gateway, mode, name, port "
                  "and optionally dns1, dns2, dns3, pppoe_user");
@@ -327,6 +355,9 @@ Command AddApplyCommand(CLI::App& app, CliEnvironment& env)
     command.pApp = pApply;
     command.pAdapter = &apply.adapter;
     command.pFormat = &apply.format;
-    command.run = [&env, pOptions]() { return RunApply(env, *pOptions); };
+    command.formats = FORMATS_RECORDS;
+    command.setup = SETUP_LINK | SETUP_STOPPABLE;
+    command.check = [pState](CommandContext& context) { return CheckApply(context, pState.get()); };
+    command.run = [pState](CommandContext& context) { return RunApply(context, pState.get()); };
     return command;
 }

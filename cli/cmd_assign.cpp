@@ -52,11 +52,25 @@ struct AssignOptions {
     int nWaitMs = 3000;
 };
 
-int RunAssign(CliEnvironment& env, const AssignOptions& options)
-{
-    CommandContext context(env);
+// What assign checked before the link: the range, mask and gateway, the
+// name servers, the cameras named, and where the results go.
+struct AssignState {
+    AssignOptions options;
     unsigned char mask[4] = {0, 0, 0, 0}, gateway[4] = {0, 0, 0, 0};
     AssignRequest request;
+    NetworkChange servers;
+    std::vector<uint64_t> onlyKeys;
+    CBatchOutput output;
+};
+
+int CheckAssign(CommandContext& context, AssignState* pState)
+{
+    const AssignOptions& options = pState->options;
+    unsigned char* mask = pState->mask;
+    unsigned char* gateway = pState->gateway;
+    AssignRequest& request = pState->request;
+    NetworkChange& servers = pState->servers;
+    std::vector<uint64_t>& onlyKeys = pState->onlyKeys;
     std::string error = TakeRange(options.range, &request.first, &request.last);
     if (error.empty() && (error = TakeNetMask(options.mask, mask)).empty())
         error = TakeAddress(FIELD_GATEWAY, options.gateway, gateway);
@@ -64,22 +78,28 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
     request.gateway = AddressValue(gateway);
     if (error.empty())
         error = CheckAssignRequest(request);
-    NetworkChange servers;
     if (error.empty() && !options.dns.empty())
         error = TakeNameServers(options.dns, &servers);
-    std::vector<uint64_t> onlyKeys;
     if (error.empty() && !UniqueMacs(options.only, &onlyKeys, &error))
         error = "--only: " + error;
     if (!error.empty()) {
         context.Error(error);
         return EXIT_USAGE;
     }
-    CBatchOutput output;
-    if (!output.Check(context, options.format, options.report, std::string()))
+    if (!pState->output.Check(context, options.report, std::string()))
         return EXIT_USAGE;
-    int status = context.Open(options.adapter, true);
-    if (status != EXIT_DONE)
-        return status;
+    return EXIT_DONE;
+}
+
+int RunAssign(CommandContext& context, const AssignState& state)
+{
+    const AssignOptions& options = state.options;
+    const unsigned char* mask = state.mask;
+    const unsigned char* gateway = state.gateway;
+    AssignRequest request = state.request;
+    const NetworkChange& servers = state.servers;
+    const std::vector<uint64_t>& onlyKeys = state.onlyKeys;
+    const CBatchOutput& output = state.output;
 
     // The segment may be reached through any of the adapter's addresses.
     request.ownAddresses = OwnAddresses(context);
@@ -185,10 +205,10 @@ int RunAssign(CliEnvironment& env, const AssignOptions& options)
 
 }  // namespace
 
-Command AddAssignCommand(CLI::App& app, CliEnvironment& env)
+Command AddAssignCommand(CLI::App& app)
 {
-    auto pOptions = std::make_shared<AssignOptions>();
-    AssignOptions& assign = *pOptions;
+    auto pState = std::make_shared<AssignState>();
+    AssignOptions& assign = pState->options;
     CLI::App* pAssign = app.add_subcommand("assign", "give the found cameras consecutive addresses from a range, in MAC order");
     AdapterOption(pAssign, &assign.adapter);
     pAssign->footer("The range must lie inside the gateway's subnet under the mask. Never planned: the subnet's "
@@ -202,7 +222,8 @@ Command AddAssignCommand(CLI::App& app, CliEnvironment& env)
     pAssign->add_option("--only", assign.only, "only these cameras (MAC addresses, comma-separated; each once)")->type_name("MAC[,MAC...]")->delimiter(',');
     pAssign->add_flag("--apply", assign.bApply, "send the plan (without it, the plan is printed and nothing sent)");
     ResultOptions(pAssign, &assign.report, &assign.format);
-    pAssign->add_flag("--no-probe", assign.bNoProbe, "do not ask over ARP who holds the planned addresses (segments that filter ARP)");
+    NoProbeOption(pAssign, &assign.bNoProbe,
+                  "do not ask over ARP who holds the planned addresses (segments that filter ARP)");
     VerifyOptions(pAssign, &assign.bNoVerify, &assign.timeoutS);
     WaitOption(pAssign, &assign.nWaitMs);
 
@@ -210,6 +231,9 @@ Command AddAssignCommand(CLI::App& app, CliEnvironment& env)
     command.pApp = pAssign;
     command.pAdapter = &assign.adapter;
     command.pFormat = &assign.format;
-    command.run = [&env, pOptions]() { return RunAssign(env, *pOptions); };
+    command.formats = FORMATS_RECORDS;
+    command.setup = SETUP_LINK | SETUP_STOPPABLE;
+    command.check = [pState](CommandContext& context) { return CheckAssign(context, pState.get()); };
+    command.run = [pState](CommandContext& context) { return RunAssign(context, *pState); };
     return command;
 }

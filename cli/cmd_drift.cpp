@@ -34,22 +34,24 @@ struct DriftOptions {
     bool bWide = false;
 };
 
-int RunDrift(CliEnvironment& env, const DriftOptions& options)
-{
-    CommandContext context(env);
-    OutputFormat format;
-    if (!ParseOutputFormat(options.format, &format)) {
-        context.report.Error("--format must be table, csv, json or jsonl");
-        return EXIT_USAGE;
-    }
-    context.words = Words::PLAN;
+// The plan drift compares with, read before the link.
+struct DriftState {
+    DriftOptions options;
     std::vector<PlanLine> plan;
+};
+
+int CheckDrift(CommandContext& context, DriftState* pState)
+{
+    context.words = Words::PLAN;
     std::string planName;
-    if (!LoadPlanFile(context, options.plan, &plan, &planName))
-        return EXIT_USAGE;
-    int status = context.Open(options.adapter, true);
-    if (status != EXIT_DONE)
-        return status;
+    return LoadPlanFile(context, pState->options.plan, &pState->plan, &planName) ? EXIT_DONE : EXIT_USAGE;
+}
+
+int RunDrift(CommandContext& context, const DriftState& state)
+{
+    const DriftOptions& options = state.options;
+    const std::vector<PlanLine>& plan = state.plan;
+    CliEnvironment& env = context.env;
     std::unordered_set<uint64_t> wanted;
     for (const PlanLine& line : plan)
         wanted.insert(CameraMacKey(line.mac));
@@ -90,8 +92,8 @@ int RunDrift(CliEnvironment& env, const DriftOptions& options)
             table.rows.push_back({FormatMacColons(line.mac), std::to_string(line.nLine), field});
     }
     FitColumn(&table, "field", 0, 24);
-    TableFit fit = OutputTableFit(env, format, options.bWide);
-    PrintTable(context.out, table, format, env.bOutTerminal, &fit);
+    TableFit fit = OutputTableFit(env, context.format, options.bWide);
+    PrintTable(context.out, table, context.format, env.bOutTerminal, &fit);
     context.out.flush();
     TellTableFit(context.report, fit);
     context.report.Count(std::to_string(nNotAsPlanned) + " of " + std::to_string(plan.size()) +
@@ -101,10 +103,10 @@ int RunDrift(CliEnvironment& env, const DriftOptions& options)
 
 }  // namespace
 
-Command AddDriftCommand(CLI::App& app, CliEnvironment& env)
+Command AddDriftCommand(CLI::App& app)
 {
-    auto pOptions = std::make_shared<DriftOptions>();
-    DriftOptions& drift = *pOptions;
+    auto pState = std::make_shared<DriftState>();
+    DriftOptions& drift = pState->options;
     CLI::App* pDrift = app.add_subcommand(
         "drift", "the cameras of a plan that are not as planned, field by field (sends only a discovery)");
     pDrift->footer("Exit code 0 when every camera of the plan is as planned, 3 when some are not (or were not "
@@ -122,6 +124,9 @@ Command AddDriftCommand(CLI::App& app, CliEnvironment& env)
     command.pApp = pDrift;
     command.pAdapter = &drift.adapter;
     command.pFormat = &drift.format;
-    command.run = [&env, pOptions]() { return RunDrift(env, *pOptions); };
+    command.formats = FORMATS_RECORDS;
+    command.setup = SETUP_LINK | SETUP_STOPPABLE;
+    command.check = [pState](CommandContext& context) { return CheckDrift(context, pState.get()); };
+    command.run = [pState](CommandContext& context) { return RunDrift(context, *pState); };
     return command;
 }

@@ -6,7 +6,6 @@
 #include "networkchange.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
-#include "reporter.h"
 #include "safetext.h"
 #include "watchtracker.h"
 #ifdef KESTROVA_SITE_MEMORY
@@ -89,14 +88,10 @@ std::string Dump(const nlohmann::ordered_json& json)
     return InertJson(json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-int RunHistory(CliEnvironment& env, const HistoryOptions& options)
+int RunHistory(CommandContext& context, const HistoryOptions& options)
 {
-    CReporter report(*env.pErr, env.nVerbosity, env.bProgress);
-    OutputFormat format;
-    if (!ParseOutputFormat(options.format, &format)) {
-        report.Error("--format must be table, csv, json or jsonl");
-        return EXIT_USAGE;
-    }
+    const CReporter& report = context.report;
+    OutputFormat format = context.format;
     uint64_t mac = 0;
     if (!options.mac.empty()) {
         unsigned char bytes[6];
@@ -120,7 +115,7 @@ int RunHistory(CliEnvironment& env, const HistoryOptions& options)
         report.Error(error);
         return EXIT_FAILED;
     }
-    std::ostream& out = *env.pOut;
+    std::ostream& out = context.out;
     if (format == FORMAT_JSON || format == FORMAT_JSONL) {
         if (format == FORMAT_JSON)
             out << "[";
@@ -146,8 +141,8 @@ int RunHistory(CliEnvironment& env, const HistoryOptions& options)
                               ChangesText(event)});
     // The changes may be long; the time, the event and the MAC never give way.
     FitColumn(&table, "changes", 0, 24);
-    TableFit fit = OutputTableFit(env, format, options.bWide);
-    PrintTable(out, table, format, env.bOutTerminal, &fit);
+    TableFit fit = OutputTableFit(context.env, format, options.bWide);
+    PrintTable(out, table, format, context.env.bOutTerminal, &fit);
     out.flush();
     TellTableFit(report, fit);
     return EXIT_DONE;
@@ -155,10 +150,9 @@ int RunHistory(CliEnvironment& env, const HistoryOptions& options)
 
 #else
 
-int RunHistory(CliEnvironment& env, const HistoryOptions&)
+int RunHistory(CommandContext& context, const HistoryOptions&)
 {
-    CReporter(*env.pErr, env.nVerbosity, env.bProgress)
-        .Error("history: the history of a site is kept by the Linux build of kestrova-cli");
+    context.report.Error("history: the history of a site is kept by the Linux build of kestrova-cli");
     return EXIT_USAGE;
 }
 
@@ -166,7 +160,7 @@ int RunHistory(CliEnvironment& env, const HistoryOptions&)
 
 }  // namespace
 
-Command AddHistoryCommand(CLI::App& app, CliEnvironment& env)
+Command AddHistoryCommand(CLI::App& app)
 {
     auto pOptions = std::make_shared<HistoryOptions>();
     HistoryOptions& history = *pOptions;
@@ -185,6 +179,7 @@ Command AddHistoryCommand(CLI::App& app, CliEnvironment& env)
     Command command;
     command.pApp = pHistory;
     command.pFormat = &history.format;
-    command.run = [&env, pOptions]() { return RunHistory(env, *pOptions); };
+    command.formats = FORMATS_RECORDS;
+    command.run = [pOptions](CommandContext& context) { return RunHistory(context, *pOptions); };
     return command;
 }

@@ -33,22 +33,25 @@ struct ListOptions {
     bool bWide = false;
 };
 
-int RunList(CliEnvironment& env, const ListOptions& options)
-{
-    CommandContext context(env);
-    OutputFormat format;
+struct ListState {
+    ListOptions options;
     CameraSortKey sortKey = SORT_NONE;
-    if (!ParseOutputFormat(options.format, &format)) {
-        context.report.Error("--format must be table, csv, json or jsonl");
-        return EXIT_USAGE;
-    }
-    if (!options.sort.empty() && !ParseSortKey(options.sort, &sortKey)) {
+};
+
+int CheckList(CommandContext& context, ListState* pState)
+{
+    if (!pState->options.sort.empty() && !ParseSortKey(pState->options.sort, &pState->sortKey)) {
         context.report.Error("--sort must be mac, ip, name or status");
         return EXIT_USAGE;
     }
-    int status = context.Open(options.adapter);
-    if (status != EXIT_DONE)
-        return status;
+    return EXIT_DONE;
+}
+
+int RunList(CommandContext& context, const ListState& state)
+{
+    const ListOptions& options = state.options;
+    CliEnvironment& env = context.env;
+    OutputFormat format = context.format;
     DiscoverOptions discover;
     discover.nWaitMs = options.nWaitMs;
     discover.nExpected = options.nExpected;
@@ -71,7 +74,7 @@ int RunList(CliEnvironment& env, const ListOptions& options)
         for (const std::string& note : kestrova::cli::ReplyLacksNotes(camera.replyLacks))
             context.Warning(FormatMacColons(camera.mac) + ": " + note);
     }
-    SortCameras(&cameras, sortKey);
+    SortCameras(&cameras, state.sortKey);
     stageDone("sorted");
     std::vector<std::string> conflicts;
     int nConflicts = 0;
@@ -134,10 +137,10 @@ int RunList(CliEnvironment& env, const ListOptions& options)
 
 }  // namespace
 
-Command AddListCommand(CLI::App& app, CliEnvironment& env)
+Command AddListCommand(CLI::App& app)
 {
-    auto pOptions = std::make_shared<ListOptions>();
-    ListOptions& list = *pOptions;
+    auto pState = std::make_shared<ListState>();
+    ListOptions& list = pState->options;
     CLI::App* pList = app.add_subcommand("list", "discover and print every camera once (the count goes to standard error)");
     AdapterOption(pList, &list.adapter);
     WaitOption(pList, &list.nWaitMs);
@@ -153,6 +156,9 @@ Command AddListCommand(CLI::App& app, CliEnvironment& env)
     command.pApp = pList;
     command.pAdapter = &list.adapter;
     command.pFormat = &list.format;
-    command.run = [&env, pOptions]() { return RunList(env, *pOptions); };
+    command.formats = FORMATS_RECORDS;
+    command.setup = SETUP_LINK;
+    command.check = [pState](CommandContext& context) { return CheckList(context, pState.get()); };
+    command.run = [pState](CommandContext& context) { return RunList(context, *pState); };
     return command;
 }

@@ -71,10 +71,18 @@ bool TakeOptional(CommandContext& context, const std::string& text, bool* pHas, 
     return true;
 }
 
-int RunSet(CliEnvironment& env, const SetOptions& options)
-{
-    CommandContext context(env);
+// What set checked before the link: the camera and its change, and where
+// the results go.
+struct SetState {
+    SetOptions options;
     SetJob job;
+    CBatchOutput output;
+};
+
+int CheckSet(CommandContext& context, SetState* pState)
+{
+    const SetOptions& options = pState->options;
+    SetJob& job = pState->job;
     if (!ParseMacText(options.mac, job.mac)) {
         context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4B:00:00:00:0A");
         return EXIT_USAGE;
@@ -127,13 +135,17 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
                       "--name, --port or --pppoe-user); nothing was sent");
         return EXIT_USAGE;
     }
-    CBatchOutput output;
-    if (!output.Check(context, options.format, options.report, std::string()))
+    if (!pState->output.Check(context, options.report, std::string()))
         return EXIT_USAGE;
+    return EXIT_DONE;
+}
 
-    int status = context.Open(options.adapter, true);
-    if (status != EXIT_DONE)
-        return status;
+int RunSet(CommandContext& context, const SetState& state)
+{
+    const SetOptions& options = state.options;
+    const SetJob& job = state.job;
+    const NetworkChange& change = job.change;
+    const CBatchOutput& output = state.output;
     std::vector<uint32_t> own = OwnAddresses(context);
     if (change.hasIp && std::find(own.begin(), own.end(), AddressValue(change.ip)) != own.end()) {
         context.Error(std::string(FIELD_IP_ADDRESS) + ": " + FormatIPv4(change.ip) + " is the address of " +
@@ -200,10 +212,10 @@ int RunSet(CliEnvironment& env, const SetOptions& options)
 
 }  // namespace
 
-Command AddSetCommand(CLI::App& app, CliEnvironment& env)
+Command AddSetCommand(CLI::App& app)
 {
-    auto pOptions = std::make_shared<SetOptions>();
-    SetOptions& set = *pOptions;
+    auto pState = std::make_shared<SetState>();
+    SetOptions& set = pState->options;
     CLI::App* pSet = app.add_subcommand("set", "send one camera a set-network request built from its own settings");
     pSet->footer(PPPOE_NOTE);
     pSet->add_option("MAC", set.mac, "the camera's MAC address")->required();
@@ -234,6 +246,9 @@ Command AddSetCommand(CLI::App& app, CliEnvironment& env)
     command.pApp = pSet;
     command.pAdapter = &set.adapter;
     command.pFormat = &set.format;
-    command.run = [&env, pOptions]() { return RunSet(env, *pOptions); };
+    command.formats = FORMATS_RECORDS;
+    command.setup = SETUP_LINK | SETUP_STOPPABLE;
+    command.check = [pState](CommandContext& context) { return CheckSet(context, pState.get()); };
+    command.run = [pState](CommandContext& context) { return RunSet(context, *pState); };
     return command;
 }

@@ -59,18 +59,18 @@ std::string UtcNow()
     return text;
 }
 
-int RunWatch(CliEnvironment& env, const WatchOptions& options)
+// What watch opened before the link: the site's memory and the plan it keeps.
+struct WatchState {
+    WatchOptions options;
+#ifdef KESTROVA_SITE_MEMORY
+    std::unique_ptr<kestrova::cli::CWatchMemory> pMemory;
+#endif
+    std::unique_ptr<kestrova::cli::CWatchKeep> pKeep;
+};
+
+int CheckWatch(CommandContext& context, WatchState* pState)
 {
-    CommandContext context(env);
-    bool bJson = options.format == "json";
-    if (!bJson && options.format != "text") {
-        context.Error("--format must be text or json");
-        return EXIT_USAGE;
-    }
-    if (options.intervalS < 0.1 || options.intervalS > 3600 || options.offlineAfterS < 0) {
-        context.Error("--interval must be 0.1 to 3600 seconds, --offline-after not negative");
-        return EXIT_USAGE;
-    }
+    const WatchOptions& options = pState->options;
     // Sooner than an interval every camera would go offline between two rounds.
     if (options.offlineAfterS > 0 && options.offlineAfterS < options.intervalS) {
         std::ostringstream interval;
@@ -79,7 +79,7 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         return EXIT_USAGE;
     }
 #ifdef KESTROVA_SITE_MEMORY
-    std::unique_ptr<kestrova::cli::CWatchMemory> pMemory;
+    std::unique_ptr<kestrova::cli::CWatchMemory>& pMemory = pState->pMemory;
     if (!options.db.empty()) {
         pMemory.reset(new kestrova::cli::CWatchMemory);
         std::string error;
@@ -94,7 +94,6 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         return EXIT_USAGE;
     }
 #endif
-    std::unique_ptr<kestrova::cli::CWatchKeep> pKeep;
     if (!options.keep.empty()) {
         std::vector<PlanLine> plan;
         std::string planName;
@@ -102,15 +101,24 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
         if (!LoadPlanFile(context, options.keep, &plan, &planName))
             return EXIT_USAGE;
         context.words = Words::OPTIONS;
-        pKeep.reset(new kestrova::cli::CWatchKeep(plan, static_cast<long long>(options.keepEveryS * 1000),
+        pState->pKeep.reset(new kestrova::cli::CWatchKeep(plan, static_cast<long long>(options.keepEveryS * 1000),
                                                   options.bDryRun, !options.bNoProbe));
     } else if (options.bDryRun) {
         context.Error("--dry-run goes with --keep PLAN; nothing was sent");
         return EXIT_USAGE;
     }
-    int status = context.Open(options.adapter, true);
-    if (status != EXIT_DONE)
-        return status;
+    return EXIT_DONE;
+}
+
+int RunWatch(CommandContext& context, WatchState* pState)
+{
+    const WatchOptions& options = pState->options;
+    CliEnvironment& env = context.env;
+    bool bJson = context.format == FORMAT_JSON;
+#ifdef KESTROVA_SITE_MEMORY
+    std::unique_ptr<kestrova::cli::CWatchMemory>& pMemory = pState->pMemory;
+#endif
+    std::unique_ptr<kestrova::cli::CWatchKeep>& pKeep = pState->pKeep;
     // Ends on Ctrl+C and as soon as the reader of the output has gone.
     bool bOutputGone = false;
     auto stop = [&]() {
@@ -313,18 +321,14 @@ int RunWatch(CliEnvironment& env, const WatchOptions& options)
 
 }  // namespace
 
-Command AddWatchCommand(CLI::App& app, CliEnvironment& env)
+Command AddWatchCommand(CLI::App& app)
 {
-    auto pOptions = std::make_shared<WatchOptions>();
-    WatchOptions& watch = *pOptions;
+    auto pState = std::make_shared<WatchState>();
+    WatchOptions& watch = pState->options;
     CLI::App* pWatch = app.add_subcommand("watch", "discover every interval; a line when a camera appears, changes or goes silent");
     pWatch->footer("Runs until Ctrl+C.");
     AdapterOption(pWatch, &watch.adapter);
-    pWatch->add_option("--interval", watch.intervalS,
-                       "time between discoveries: seconds, or a time with its unit (500ms, 5s, 1m)")
-        ->type_name("TIME")
-        ->transform(DurationOption(1, false, 0, 86400))
-        ->capture_default_str();
+    IntervalOption(pWatch, &watch.intervalS);
     pWatch->add_option("--offline-after", watch.offlineAfterS,
                        "silence before a camera is reported offline, at least the interval: seconds, or a time with "
                        "its unit (default: three intervals)")
@@ -341,7 +345,7 @@ Command AddWatchCommand(CLI::App& app, CliEnvironment& env)
         ->transform(DurationOption(1, false, 1, 86400 * 7))
         ->capture_default_str();
     pWatch->add_flag("--dry-run", watch.bDryRun, "with --keep: name the drift and what would be sent, send nothing");
-    pWatch->add_flag("--no-probe", watch.bNoProbe, "with --keep: do not ask over ARP who holds a planned address");
+    NoProbeOption(pWatch, &watch.bNoProbe, "with --keep: do not ask over ARP who holds a planned address");
     pWatch->add_option("--db", watch.db,
                        "keep the site's cameras and events in this SQLite database across runs (Linux build)")
         ->type_name("FILE");
@@ -350,6 +354,9 @@ Command AddWatchCommand(CLI::App& app, CliEnvironment& env)
     command.pApp = pWatch;
     command.pAdapter = &watch.adapter;
     command.pFormat = &watch.format;
-    command.run = [&env, pOptions]() { return RunWatch(env, *pOptions); };
+    command.formats = FORMATS_EVENTS;
+    command.setup = SETUP_LINK | SETUP_STOPPABLE;
+    command.check = [pState](CommandContext& context) { return CheckWatch(context, pState.get()); };
+    command.run = [pState](CommandContext& context) { return RunWatch(context, pState.get()); };
     return command;
 }

@@ -21,22 +21,13 @@ struct WifiScanOptions {
     bool bWide = false;
 };
 
-int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
+int RunWifiScan(CommandContext& context, const WifiScanOptions& options)
 {
-    CommandContext context(env);
-    OutputFormat format;
-    if (!ParseOutputFormat(options.format, &format)) {
-        context.report.Error("--format must be table, csv, json or jsonl");
-        return EXIT_USAGE;
-    }
-    int status = context.Open(options.adapter);
-    if (status != EXIT_DONE)
-        return status;
     std::vector<AccessPointRecord> accessPoints;
     // What was heard before a failure of the link is printed, then the failure.
     bool bLinkOk = context.session->ScanAccessPoints(options.nWaitMs, &accessPoints);
-    TableFit fit = OutputTableFit(env, format, options.bWide);
-    PrintAccessPoints(context.out, accessPoints, format, env.bOutTerminal, !options.bNoHeader, &fit);
+    TableFit fit = OutputTableFit(context.env, context.format, options.bWide);
+    PrintAccessPoints(context.out, accessPoints, context.format, context.env.bOutTerminal, !options.bNoHeader, &fit);
     context.out.flush();
     TellTableFit(context.report, fit);
     context.report.Count(std::to_string(accessPoints.size()) +
@@ -50,7 +41,7 @@ int RunWifiScan(CliEnvironment& env, const WifiScanOptions& options)
 
 }  // namespace
 
-Command AddWifiScanCommand(CLI::App& app, CliEnvironment& env)
+Command AddWifiScanCommand(CLI::App& app)
 {
     auto pOptions = std::make_shared<WifiScanOptions>();
     WifiScanOptions& wifiScan = *pOptions;
@@ -65,6 +56,8 @@ Command AddWifiScanCommand(CLI::App& app, CliEnvironment& env)
     command.pApp = pWifiScan;
     command.pAdapter = &wifiScan.adapter;
     command.pFormat = &wifiScan.format;
-    command.run = [&env, pOptions]() { return RunWifiScan(env, *pOptions); };
+    command.formats = FORMATS_RECORDS;
+    command.setup = SETUP_LINK;
+    command.run = [pOptions](CommandContext& context) { return RunWifiScan(context, *pOptions); };
     return command;
 }

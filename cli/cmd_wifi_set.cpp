@@ -6,7 +6,6 @@
 #include "networkchange.h"
 #include "recordtexts.h"
 #include "settingsrules.h"
-#include "timeoption.h"
 
 #include <CLI/CLI.hpp>
 #include <cstring>
@@ -67,10 +66,31 @@ std::string KeyInCharacters(const std::string& message, const char* pszKey)
     return text;
 }
 
-int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
+// What wifi-set checked before the link: the camera, the encryption and
+// the key, which is wiped as soon as the request is built and at the latest
+// when the command's state goes.
+struct WifiSetState {
+    WifiSetOptions options;
+    unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
+    const EncryptionWord* pEncryption = nullptr;
+    char key[KEY_BUFFER_SIZE] = {};
+
+    ~WifiSetState() { WipeKey(); }
+    void WipeKey()
+    {
+        // Through a volatile pointer, so that the stores are not dropped as dead.
+        volatile char* p = key;
+        for (size_t i = 0; i < sizeof(key); ++i)
+            p[i] = 0;
+    }
+};
+
+int CheckWifiSet(CommandContext& context, WifiSetState* pState)
 {
-    CommandContext context(env);
-    unsigned char mac[6];
+    const WifiSetOptions& options = pState->options;
+    CliEnvironment& env = context.env;
+    unsigned char* mac = pState->mac;
+    char* key = pState->key;
     if (!ParseMacText(options.mac, mac)) {
         context.Error("\"" + options.mac + "\" is not a MAC address such as 02:4B:00:00:00:0A");
         return EXIT_USAGE;
@@ -79,7 +99,7 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
         context.Error(NotCameraMacReason(mac) + "; nothing was sent");
         return EXIT_USAGE;
     }
-    const EncryptionWord* pEncryption = nullptr;
+    const EncryptionWord*& pEncryption = pState->pEncryption;
     for (const EncryptionWord& entry : ENCRYPTIONS) {
         if (options.enc == entry.pszWord)
             pEncryption = &entry;
@@ -95,8 +115,6 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
         context.Error(error);
         return EXIT_USAGE;
     }
-    char key[KEY_BUFFER_SIZE];
-    std::memset(key, 0, sizeof(key));
     if (pEncryption->code != WLAN_ENC_NONE) {
         std::string secret;
         if (!GetSecret(env, options.keyFile, "KESTROVA_WIFI_KEY", "Wireless key: ", &secret, &error)) {
@@ -117,12 +135,21 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
     if (error.empty())
         error = KeyInCharacters(CheckWirelessKey(pEncryption->code, key), key);
     if (!error.empty()) {
+        pState->WipeKey();
         context.Error(error);
         return EXIT_USAGE;
     }
+    return EXIT_DONE;
+}
 
-    int status = context.Open(options.adapter);
-    if (status == EXIT_DONE) {
+int RunWifiSet(CommandContext& context, WifiSetState* pState)
+{
+    const WifiSetOptions& options = pState->options;
+    const unsigned char* mac = pState->mac;
+    const EncryptionWord* pEncryption = pState->pEncryption;
+    const char* key = pState->key;
+    int status = EXIT_DONE;
+    {
         std::unordered_set<uint64_t> wanted = {CameraMacKey(mac)};
         DiscoverOptions discover;
         discover.nWaitMs = options.nWaitMs;
@@ -167,16 +194,16 @@ int RunWifiSet(CliEnvironment& env, const WifiSetOptions& options)
             }
         }
     }
-    std::memset(key, 0, sizeof(key));
+    pState->WipeKey();
     return status;
 }
 
 }  // namespace
 
-Command AddWifiSetCommand(CLI::App& app, CliEnvironment& env)
+Command AddWifiSetCommand(CLI::App& app)
 {
-    auto pOptions = std::make_shared<WifiSetOptions>();
-    WifiSetOptions& wifiSet = *pOptions;
+    auto pState = std::make_shared<WifiSetState>();
+    WifiSetOptions& wifiSet = pState->options;
     CLI::App* pWifiSet = app.add_subcommand("wifi-set", "send one camera a set-wireless request");
     pWifiSet->footer(WIFI_NOTE);
     pWifiSet->add_option("MAC", wifiSet.mac, "the camera's MAC address")->required();
@@ -185,17 +212,16 @@ Command AddWifiSetCommand(CLI::App& app, CliEnvironment& env)
     pWifiSet->add_option("--enc", wifiSet.enc, "none, wep5, wep13, wep10hex, wep26hex, wpa-tkip or wpa-aes")->type_name("ENC")->required();
     pWifiSet->add_flag("--adhoc", wifiSet.bAdhoc, "ad-hoc network (default: infrastructure)");
     pWifiSet->add_option("--key-file", wifiSet.keyFile, "file whose first line is the key")->type_name("FILE");
-    pWifiSet->add_flag("--no-verify", wifiSet.bNoVerify, "do not wait for the camera's acknowledgement");
-    pWifiSet->add_option("--timeout", wifiSet.timeoutS,
-                         "how long to wait for the acknowledgement: seconds, or a time with its unit (10s, 1m)")
-        ->type_name("TIME")
-        ->transform(DurationOption(1, false, 0.1, 3600))
-        ->capture_default_str();
+    NoVerifyOption(pWifiSet, &wifiSet.bNoVerify, "do not wait for the camera's acknowledgement");
+    TimeoutOption(pWifiSet, &wifiSet.timeoutS,
+                  "how long to wait for the acknowledgement: seconds, or a time with its unit (10s, 1m)");
     WaitOption(pWifiSet, &wifiSet.nWaitMs);
 
     Command command;
     command.pApp = pWifiSet;
     command.pAdapter = &wifiSet.adapter;
-    command.run = [&env, pOptions]() { return RunWifiSet(env, *pOptions); };
+    command.setup = SETUP_LINK;
+    command.check = [pState](CommandContext& context) { return CheckWifiSet(context, pState.get()); };
+    command.run = [pState](CommandContext& context) { return RunWifiSet(context, pState.get()); };
     return command;
 }

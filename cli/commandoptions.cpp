@@ -27,10 +27,20 @@ void WaitOption(CLI::App* pCommand, int* pWaitMs)
 
 void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout)
 {
-    pCommand->add_flag("--no-verify", *pNoVerify, "send only; do not ask the cameras again ('sent' counts as done)");
-    pCommand->add_option("--timeout", *pTimeout,
-                         "how long to wait for the cameras to report the new values, as they restart after a "
-                         "set: seconds, or a time with its unit (90s, 2m); 0.1 s to 1 hour")
+    NoVerifyOption(pCommand, pNoVerify, "send only; do not ask the cameras again ('sent' counts as done)");
+    TimeoutOption(pCommand, pTimeout,
+                  "how long to wait for the cameras to report the new values, as they restart after a set: seconds, "
+                  "or a time with its unit (90s, 2m); 0.1 s to 1 hour");
+}
+
+void NoVerifyOption(CLI::App* pCommand, bool* pNoVerify, const char* pszHelp)
+{
+    pCommand->add_flag("--no-verify", *pNoVerify, pszHelp);
+}
+
+void TimeoutOption(CLI::App* pCommand, double* pTimeout, const char* pszHelp)
+{
+    pCommand->add_option("--timeout", *pTimeout, pszHelp)
         ->type_name("TIME")
         ->transform(DurationOption(1, false, 0.1, 3600))
         ->capture_default_str();
@@ -38,8 +48,24 @@ void VerifyOptions(CLI::App* pCommand, bool* pNoVerify, double* pTimeout)
 
 void ProbeOptions(CLI::App* pCommand, bool* pNoProbe, bool* pForce)
 {
-    pCommand->add_flag("--no-probe", *pNoProbe, "do not ask over ARP who holds the new addresses (segments that filter ARP)");
+    NoProbeOption(pCommand, pNoProbe, "do not ask over ARP who holds the new addresses (segments that filter ARP)");
     pCommand->add_flag("--force", *pForce, "send an address even when another device answers for it over ARP");
+}
+
+void NoProbeOption(CLI::App* pCommand, bool* pNoProbe, const char* pszHelp)
+{
+    pCommand->add_flag("--no-probe", *pNoProbe, pszHelp);
+}
+
+void IntervalOption(CLI::App* pCommand, double* pInterval)
+{
+    // Faster than a tenth of a second would flood the segment; slower than
+    // an hour is no watch.
+    pCommand->add_option("--interval", *pInterval,
+                         "time between discoveries: seconds, or a time with its unit (500ms, 5s, 1m)")
+        ->type_name("TIME")
+        ->transform(DurationOption(1, false, 0.1, 3600))
+        ->capture_default_str();
 }
 
 void ListingFormatOption(CLI::App* pCommand, std::string* pFormat)
@@ -67,4 +93,18 @@ void ResultOptions(CLI::App* pCommand, std::string* pReport, std::string* pForma
                          "standard output")
         ->type_name("FORMAT")
         ->capture_default_str();
+}
+
+std::string TakeFormat(FormatWords words, const std::string& text, OutputFormat* pFormat)
+{
+    if (words == FORMATS_EVENTS) {
+        if (text == "text" || text == "json") {
+            *pFormat = text == "json" ? FORMAT_JSON : FORMAT_TABLE;
+            return std::string();
+        }
+        return "--format must be text or json";
+    }
+    if (words == FORMATS_RECORDS && ParseOutputFormat(text, pFormat))
+        return std::string();
+    return "--format must be table, csv, json or jsonl";
 }

@@ -52,13 +52,9 @@ int Millis(double seconds)
 
 }  // namespace
 
-bool CBatchOutput::Check(CommandContext& context, const std::string& format, const std::string& report,
-                         const std::string& plan)
+bool CBatchOutput::Check(CommandContext& context, const std::string& report, const std::string& plan)
 {
-    if (!ParseOutputFormat(format, &m_format)) {
-        context.Error("--format must be table, csv, json or jsonl");
-        return false;
-    }
+    m_format = context.format;
     m_report = report;
     if (report.empty())
         return true;

@@ -23,10 +23,10 @@
 // once it has results.
 class CBatchOutput {
 public:
-    // False with the message written when the format is unknown, or the
-    // report cannot be written or is the plan itself.
-    bool Check(CommandContext& context, const std::string& format, const std::string& report,
-               const std::string& plan);
+    // Takes the format the dispatcher checked (context.format); false with
+    // the message written when the report cannot be written or is the plan
+    // itself.
+    bool Check(CommandContext& context, const std::string& report, const std::string& plan);
     // A format other than the table's: standard output then holds the
     // records alone.
     bool IsData() const { return m_format != FORMAT_TABLE; }
