@@ -121,7 +121,7 @@ TEST(Apply, SetsEachPlannedCameraAndKeepsTheReport)
     std::string b = FormatMacColons(cameras.cameras[2].record.mac);
     std::string plan = TempFile("plan.csv", a + ",10.7.0.2,255.255.0.0,10.7.0.1,static,\"Hall, east\",8080\r\n" + b +
                                                 ",,,,dhcp,,\r\n02:00:00:00:00:77,10.7.0.9,,,,,\r\n");
-    std::string report = ::testing::TempDir() + "report.csv";
+    std::string report = TestFolder() + "report.csv";
     std::remove(report.c_str());
     CFakeSegment segment(cameras, SimBehaviour());
     FakeRun run(segment);

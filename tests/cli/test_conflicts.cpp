@@ -316,7 +316,7 @@ TEST(Conflicts, APlanGivingAHeldAddressIsRefusedWhole)
     SimSegment cameras = TestSegment(3);
     std::string a = FormatMacColons(cameras.cameras[0].record.mac);
     std::string b = FormatMacColons(cameras.cameras[1].record.mac);
-    std::string path = ::testing::TempDir() + "conflictplan.csv";
+    std::string path = TestFolder() + "conflictplan.csv";
     std::ofstream(path, std::ios::binary) << a << ",10.7.0.2,255.255.0.0,10.7.0.1,static,,\n"
                                           << b << ",10.7.0.3,255.255.0.0,10.7.0.1,static,,\n";
     CFakeSegment segment(cameras, SimBehaviour());

@@ -59,7 +59,7 @@ TEST(Report, ARefusedDryRunStillWritesItsReport)
     std::string plan = TempFile("refused-dry.csv", "mac,ip,mode\n" + Mac(cameras, 0) + ",10.9.0.40,static\n" +
                                                        Mac(cameras, 1) + ",10.9.0.40,static\n" + Mac(cameras, 2) +
                                                        ",,\n");
-    std::string report = ::testing::TempDir() + "refused-dry-report.csv";
+    std::string report = TestFolder() + "refused-dry-report.csv";
     {
         std::ofstream stale(report, std::ios::binary);
         stale << "mac,ip,result,detail\nfrom an earlier run\n";
@@ -97,7 +97,7 @@ TEST(Report, ACameraThatDidNotTakeItsAddressIsReportedWhereItIs)
     behaviour.quirks.ignoreSets.insert(MacKey(camera.mac));
     CFakeSegment segment(cameras, behaviour);
     FakeRun run(segment);
-    std::string report = ::testing::TempDir() + "not-applied-report.csv";
+    std::string report = TestFolder() + "not-applied-report.csv";
     EXPECT_EQ(run.Run({"set", Mac(cameras, 1), "--static", "--ip", "172.20.1.9", "--report", report, "--timeout",
                        "0.5", "--wait", "200"}),
               1);

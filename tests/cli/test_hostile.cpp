@@ -2,6 +2,7 @@
 // holds, links that fail in the middle of a discovery, blanks at the edges of
 // names, and a listing that goes back as a plan.
 #include "fakesegment.h"
+#include "testfiles.h"
 
 #include "cameraframes.h"
 #include "planfile.h"
@@ -145,7 +146,7 @@ TEST(GroupAddresses, AssignNeverPlansThemAndAPlanOrOnlyListNamingOneIsRefused)
                        "--only", "ff:ff:ff:ff:ff:ff", "--apply"}),
               2);
     EXPECT_NE(run.err.str().find("group address"), std::string::npos) << run.err.str();
-    const std::string plan = testing::TempDir() + "group-plan.csv";
+    const std::string plan = TestFolder() + "group-plan.csv";
     {
         std::ofstream file(plan);
         file << "mac,ip\n" << FormatMacColons(segment.Simulator().GetSegment().cameras[0].record.mac)
@@ -269,7 +270,7 @@ TEST(EdgeBlanks, AListedNameGoesBackWithItsBlanks)
         size_t portStart = rows[i].rfind(',', rows[i].size() - 2) + 1;
         plan += rows[i].substr(0, portStart) + std::to_string(8000 + i) + ",\n";
     }
-    const std::string file = testing::TempDir() + "edge-blanks.csv";
+    const std::string file = TestFolder() + "edge-blanks.csv";
     std::ofstream(file) << plan;
     ASSERT_EQ(run.Run({"apply", file, "--wait", "200", "--no-probe"}), 0) << run.err.str() << plan;
     EXPECT_EQ(SetsSent(segment), 3);
@@ -340,7 +341,7 @@ TEST(LinkFailure, EveryCommandsDiscoveryNamesItAndSendsNothing)
 {
     SimSegment cameras = TestSegment(3);
     const std::string mac = FormatMacColons(cameras.cameras[0].record.mac);
-    const std::string plan = testing::TempDir() + "linkfail-plan.csv";
+    const std::string plan = TestFolder() + "linkfail-plan.csv";
     {
         std::ofstream file(plan);
         file << "mac,name\n" << mac << ",Renamed\n";

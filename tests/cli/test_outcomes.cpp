@@ -179,7 +179,7 @@ TEST_P(StopRequests, GiveEveryCameraALineWriteTheReportAndEndTheProgressLine)
     run.env.installStop = [&]() { bInstalled = true; };
     run.env.stop = [&]() { return segment.Sends() >= c.nStopAfterSends && segment.Receives() >= c.nStopAfterReceives; };
     run.env.stopExitCode = [&]() { return c.nExit; };
-    std::string report = ::testing::TempDir() + "stopped-report.csv";
+    std::string report = TestFolder() + "stopped-report.csv";
     std::remove(report.c_str());
     EXPECT_EQ(run.Run({"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway", "10.9.0.1",
                        "--apply", "--timeout", "600", "--wait", "100", "--report", report, "--no-probe"}),
@@ -224,13 +224,13 @@ TEST(Report, IsCheckedBeforeAnythingIsSentAndIsNeverThePlan)
         std::vector<std::string> args;
         const char* pszMessage;
     } cases[] = {
-        {{"apply", plan, "--report", ::testing::TempDir() + "no-such-dir/r.csv"}, "cannot be written (No such file or directory); nothing was sent"},
+        {{"apply", plan, "--report", TestFolder() + "no-such-dir/r.csv"}, "cannot be written (No such file or directory); nothing was sent"},
         {{"apply", plan, "--report", plan}, "is the plan itself"},
         {{"apply", plan, "--report", TestFolder() + "./" + plan.substr(TestFolder().size())},
          "is the plan itself"},
-        {{"set", a, "--name", "x", "--report", ::testing::TempDir() + "no-such-dir/r.csv"}, "cannot be written"},
+        {{"set", a, "--name", "x", "--report", TestFolder() + "no-such-dir/r.csv"}, "cannot be written"},
         {{"assign", "--range", "10.9.0.10-10.9.0.20", "--mask", "255.255.255.0", "--gateway", "10.9.0.1", "--report",
-          ::testing::TempDir() + "no-such-dir/r.csv"},
+          TestFolder() + "no-such-dir/r.csv"},
          "cannot be written"},
     };
     for (const Case& c : cases) {
@@ -252,7 +252,7 @@ TEST(Report, ADryRunWritesWhatItsCheckFound)
     std::string gateway = FormatIPv4(cameras.cameras[1].record.gateway);
     std::string plan = TempFile("dry-report.csv", "mac,ip,name,mode\n" + a + ",,Dry,\n" + b + "," + gateway + ",,static\n" +
                                                       "02:00:00:00:00:77,,x\n");
-    std::string report = ::testing::TempDir() + "dry-report-out.csv";
+    std::string report = TestFolder() + "dry-report-out.csv";
     CFakeSegment segment(cameras, SimBehaviour());
     FakeRun run(segment);
     EXPECT_EQ(run.Run({"apply", plan, "--dry-run", "--report", report, "--wait", "200"}), 2) << run.err.str();

@@ -132,7 +132,7 @@ TEST_P(MacCaseTest, EveryPrintedMacIsUpperCase)
     FakeRun run(segment);
     const std::string mac0 = Lower(MacText(cameras.cameras[0].record.mac));
     const std::string mac1 = Lower(MacText(cameras.cameras[1].record.mac));
-    const std::string report = ::testing::TempDir() + "mac-case-report.csv";
+    const std::string report = TestFolder() + "mac-case-report.csv";
     std::remove(report.c_str());
     const std::string plan = TempFile("mac-case-plan.csv", "mac,ip,name,mode\n" + mac0 + ",10.9.0.44,One,static\n" + mac1 + ",,Two,\n");
     const std::string twice =

@@ -1,6 +1,7 @@
 // Secrets come from a file, the environment or a prompt; the request
 // carries them; the output never does.
 #include "fakesegment.h"
+#include "testfiles.h"
 
 #include "recordtexts.h"
 
@@ -39,8 +40,8 @@ TEST_P(SecretSources, ReachTheCameraAndNeverTheOutput)
     const CameraRecord pppoeCamera = cameras.cameras[0].record;
     CFakeSegment segment(cameras, SimBehaviour());
     FakeRun run(segment);
-    std::string passwordFile = ::testing::TempDir() + "pppoe.txt";
-    std::string keyFile = ::testing::TempDir() + "key.txt";
+    std::string passwordFile = TestFolder() + "pppoe.txt";
+    std::string keyFile = TestFolder() + "key.txt";
     std::ofstream(passwordFile) << PASSWORD << "\n";
     std::ofstream(keyFile) << KEY << "\r\n";
     if (c.bFromEnvironment) {
@@ -137,8 +138,8 @@ TEST(SecretFiles, AByteOrderMarkIsNoPartOfTheSecret)
     const CameraRecord camera = cameras.cameras[0].record;
     CFakeSegment segment(cameras, SimBehaviour());
     FakeRun run(segment);
-    std::string passwordFile = ::testing::TempDir() + "bom-pppoe.txt";
-    std::string keyFile = ::testing::TempDir() + "bom-key.txt";
+    std::string passwordFile = TestFolder() + "bom-pppoe.txt";
+    std::string keyFile = TestFolder() + "bom-key.txt";
     std::ofstream(passwordFile, std::ios::binary) << "\xEF\xBB\xBF" << PASSWORD << "\r\n";
     std::ofstream(keyFile, std::ios::binary) << "\xEF\xBB\xBF" << KEY << "\n";
     const std::string mac = FormatMacColons(camera.mac);
@@ -159,7 +160,7 @@ TEST(SecretFiles, AKeysLengthIsCountedInCharactersAndNonAsciiIsSaid)
     CFakeSegment segment(TestSegment(3), SimBehaviour());
     FakeRun run(segment);
     std::string mac = FormatMacColons(segment.Simulator().GetSegment().cameras[2].record.mac);
-    std::string keyFile = ::testing::TempDir() + "accented-key.txt";
+    std::string keyFile = TestFolder() + "accented-key.txt";
     std::ofstream(keyFile, std::ios::binary) << "caf\xC3\xA9s\n";  // "cafés": 5 characters, 6 bytes
     EXPECT_EQ(run.Run({"wifi-set", mac, "--ssid", "Yard", "--enc", "wep5", "--key-file", keyFile, "--wait", "200"}), 2);
     EXPECT_NE(run.err.str().find("exactly 5 ASCII characters (5 were given, not all of them ASCII)"), std::string::npos)

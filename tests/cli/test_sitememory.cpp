@@ -177,7 +177,7 @@ TEST(SiteMemory, HistoryAsTableAndCsvAndItsRefusals)
              {{"history", "--db", db, "--since", "yesterday"}, 2, "--since: not a time"},
              {{"history", "not-a-mac", "--db", db}, 2, "not a MAC address"},
              {{"history", "--db", db, "--format", "xml"}, 2, "--format must be"},
-             {{"history", "--db", ::testing::TempDir() + "no-such.db"}, 1, "no-such.db"},
+             {{"history", "--db", TestFolder() + "no-such.db"}, 1, "no-such.db"},
              {{"history"}, 2, "--db"},
          }) {
         FakeRun run(segment);

@@ -2,6 +2,7 @@
 // was wrong, what is wrong with it, lengths in bytes; never the window's
 // labels.
 #include "fakesegment.h"
+#include "testfiles.h"
 
 #include "networkchange.h"
 #include "optionwords.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::string TempPath(const std::string& name, const std::string* pText)
 {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = TestFolder() + name;
     if (pText != nullptr) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << *pText;
@@ -95,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"plan name in bytes", {"apply", TempPath("words-name.csv", &LONG_NAME_PLAN)},
                     "kestrova-cli: " + TempPath("words-name.csv", nullptr) +
                         ", line 2, column 6 (name): at most 32 bytes (34 were given)"},
-        MessageCase{"plan is a directory", {"apply", ::testing::TempDir()},
-                    "kestrova-cli: " + ::testing::TempDir() + ": is a directory; give the plan's CSV file\n"},
+        MessageCase{"plan is a directory", {"apply", TestFolder()},
+                    "kestrova-cli: " + TestFolder() + ": is a directory; give the plan's CSV file\n"},
         MessageCase{"empty key file",
                     {"wifi-set", "MAC", "--ssid", "Yard", "--enc", "wpa-aes", "--key-file",
                      TempPath("words-empty-key", &EMPTY)},

@@ -29,16 +29,18 @@ inline std::vector<std::string> Lines(const std::string& text)
 // and no run leaves its files behind.
 inline const std::string& TestFolder()
 {
-    static const std::string folder = []() {
-        std::string path = ::testing::TempDir() + "kestrova-tests-" + std::to_string(getpid()) + "/";
-        std::filesystem::create_directories(path);
+    // Never destroyed: the removal at exit runs after the destructors of
+    // statics made before it was registered, and must still see the path.
+    static const std::string* const pFolder = []() {
+        auto* pPath = new std::string(::testing::TempDir() + "kestrova-tests-" + std::to_string(getpid()) + "/");
+        std::filesystem::create_directories(*pPath);
         std::atexit([]() {
             std::error_code ignored;
             std::filesystem::remove_all(TestFolder(), ignored);
         });
-        return path;
+        return pPath;
     }();
-    return folder;
+    return *pFolder;
 }
 
 inline std::string TempFile(const std::string& name, const std::string& content)
