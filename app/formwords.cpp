@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -49,12 +50,85 @@ std::string Ordinal(size_t n)
     return std::to_string(n) + pszSuffix;
 }
 
+// "a", "a and b", "a, b and c"
+std::string Listed(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
 std::wstring Widen(const std::string& ascii)
 {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
 }  // namespace
+
+std::string UnreceivedFieldsText(uint32_t lacking, int nAddressMode)
+{
+    // In the order of the form; the hidden ones the user cannot type.
+    static const struct {
+        uint32_t bit;
+        const char* pszLabel;
+        bool bShown;
+        int nReachedIn;  // the addressing that enables the field, 0 for any
+    } FIELDS[] = {
+        {REPLY_LACKS_IP, FIELD_IP_ADDRESS, true, ADDRESS_MANUAL},
+        {REPLY_LACKS_MASK, FIELD_NET_MASK, true, ADDRESS_MANUAL},
+        {REPLY_LACKS_GATEWAY, FIELD_GATEWAY, true, ADDRESS_MANUAL},
+        {REPLY_LACKS_DNS1, "Name Server 1", false, 0},
+        {REPLY_LACKS_DNS2, "Name Server 2", false, 0},
+        {REPLY_LACKS_DNS3, "Name Server 3", false, 0},
+        {REPLY_LACKS_PORT1, FIELD_PORT1, true, 0},
+        {REPLY_LACKS_PORT2, FIELD_PORT2, false, 0},
+        {REPLY_LACKS_NAME | REPLY_NAME_CUT, FIELD_CAMERA_NAME, true, 0},
+        {REPLY_LACKS_USER | REPLY_USER_CUT, FIELD_USER_NAME, true, ADDRESS_PPPOE},
+        {REPLY_LACKS_PASSWORD, FIELD_PASSWORD, true, ADDRESS_PPPOE},
+    };
+    const uint32_t CUT = REPLY_NAME_CUT | REPLY_USER_CUT;
+    // A field never received is told before one received cut.
+    const uint32_t told = (lacking & ~CUT) != 0 ? lacking & ~CUT : lacking & CUT;
+    std::vector<std::string> labels, hidden, greyed;
+    int nGreyedIn = 0;
+    for (const auto& field : FIELDS) {
+        if ((told & field.bit) == 0)
+            continue;
+        labels.push_back(field.pszLabel);
+        if (!field.bShown) {
+            hidden.push_back(field.pszLabel);
+        } else if (field.nReachedIn != 0 && field.nReachedIn != nAddressMode) {
+            greyed.push_back(field.pszLabel);
+            nGreyedIn = field.nReachedIn;
+        }
+    }
+    if (labels.empty())
+        return std::string();
+    const bool bOne = labels.size() == 1;
+    const char* pszIt = bOne ? "it" : "them";
+    std::string reach;
+    if (!greyed.empty())
+        reach = std::string(" (choose \"") + (nGreyedIn == ADDRESS_MANUAL ? "Manual" : "PPPoE") + "\" to reach " +
+                Listed(greyed) + ")";
+    std::string text = Listed(labels) + ": ";
+    if ((told & CUT) == 0) {
+        text += std::string("the camera's answer to \"Find IP Cam\" was cut short and did not carry ") + pszIt +
+                " whole, so the form does not hold the camera's own " + (bOne ? "value" : "values") +
+                ", and \"Apply\" would overwrite " + pszIt + ".\n";
+        if (!hidden.empty())
+            text += "The form does not show " + Listed(hidden) +
+                    ": press \"Find IP Cam\" to ask the camera again.";
+        else
+            text += std::string("Type ") + pszIt + reach + ", or press \"Find IP Cam\" to ask the camera again.";
+    } else {
+        text += std::string("the camera reports ") + pszIt +
+               " 33 bytes long, one byte more than \"Apply\" can send back, so " + (bOne ? "it" : "they") +
+               " would go back cut.\nType " + pszIt + " as " + (bOne ? "it is" : "they are") +
+               " to be, 32 bytes at most" + reach + ".";
+    }
+    return text + NOTHING_SENT;
+}
 
 const char PPPOE_NO_USER_TEXT[] =
     "User Name: PPPoE logs in with a user name and a password, and the user name is empty.\n"

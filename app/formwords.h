@@ -7,6 +7,7 @@
 #include "hostaddress.h"
 #include "settingsrules.h"
 
+#include <cstdint>
 #include <string>
 
 // "IP Address: 127.0.0.1 is a loopback address ..." for a refused verdict
@@ -23,6 +24,13 @@ std::wstring UnsendableCharacterText(const char* pszField, const std::wstring& t
 // A wireless key that does not fit the encryption chosen, judged on the
 // bytes that would be sent; never repeats the key.
 std::string KeyRefusalText(int encryption, const KeyVerdict& verdict);
+
+// Fields that "Apply" would send back as the form holds them although the
+// camera's discovery reply never carried them whole (LackingFieldsSentBack's
+// bits): names them and says how to give them; empty when there are none.
+// nAddressMode is the addressing the form has checked, which decides the
+// fields a user can reach.
+std::string UnreceivedFieldsText(uint32_t lacking, int nAddressMode);
 
 // PPPoE addressing with no account to log in with.
 extern const char PPPOE_NO_USER_TEXT[];

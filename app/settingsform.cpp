@@ -254,6 +254,14 @@ std::wstring CSettingsForm::ReadSettings(NetworkChange* pChange, std::string* pN
             return FromCodePage(error + pszHowToReach);
         *text.pValue = value;
     }
+    // What the camera's reply did not carry whole goes back only where the
+    // user typed over it: as the form shows it (zeros, empty or cut) it
+    // would overwrite the camera's own value. The form never shows the name
+    // servers, so those are never typed.
+    NetworkChange typed = ChangedFields(m_camera, c);
+    error = UnreceivedFieldsText(LackingFieldsSentBack(m_camera, typed), c.addressMode);
+    if (!error.empty())
+        return FromCodePage(error);
     // PPPoE logs in with its account: an empty one only fails later, on the
     // camera, where the user cannot see why.
     if (c.addressMode == ADDRESS_PPPOE && c.user.empty())

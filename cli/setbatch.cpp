@@ -109,22 +109,6 @@ std::string GiveText(const std::vector<int>& fields, GiveHint hint)
     return text;
 }
 
-bool Given(const NetworkChange& c, int field)
-{
-    switch (field) {
-    case F_IP: return c.hasIp;
-    case F_MASK: return c.hasMask;
-    case F_GATEWAY: return c.hasGateway;
-    case F_DNS1: case F_DNS2: case F_DNS3: return c.hasDns[field - F_DNS1];
-    case F_PORT: return c.hasPort;
-    case F_PORT2: return c.hasPort2;
-    case F_NAME: return c.hasName;
-    case F_USER: return c.hasUser;
-    case F_PASSWORD: return c.hasPassword;
-    default: return false;
-    }
-}
-
 // The fields the camera's discovery reply did not carry whole and the
 // change does not give: sending the record's zeros or cut text would
 // overwrite what the camera has.
@@ -136,11 +120,11 @@ std::string LackingRefusal(const SetJob& job, GiveHint hint)
         {REPLY_LACKS_PORT1, F_PORT},  {REPLY_LACKS_PORT2, F_PORT2}, {REPLY_LACKS_NAME, F_NAME},
         {REPLY_LACKS_USER, F_USER},   {REPLY_LACKS_PASSWORD, F_PASSWORD},
     };
-    const uint32_t lacks = job.camera.replyLacks;
+    const uint32_t lacks = LackingFieldsSentBack(job.camera, job.change);
     std::vector<int> missing;
     std::vector<std::string> names;
     for (const auto& entry : LACKS) {
-        if ((lacks & entry.bit) != 0 && !Given(job.change, entry.field)) {
+        if ((lacks & entry.bit) != 0) {
             missing.push_back(entry.field);
             names.push_back(FIELD_WORDS[entry.field].pszWhat);
         }
@@ -149,9 +133,9 @@ std::string LackingRefusal(const SetJob& job, GiveHint hint)
         return "its discovery reply was cut short: " + Listed(names) + (names.size() == 1 ? " was" : " were") +
                " not received; " + GiveText(missing, hint);
     std::vector<int> cut;
-    if ((lacks & REPLY_NAME_CUT) != 0 && !job.change.hasName)
+    if ((lacks & REPLY_NAME_CUT) != 0)
         cut.push_back(F_NAME);
-    if ((lacks & REPLY_USER_CUT) != 0 && !job.change.hasUser)
+    if ((lacks & REPLY_USER_CUT) != 0)
         cut.push_back(F_USER);
     if (cut.empty())
         return std::string();

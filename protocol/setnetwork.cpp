@@ -57,3 +57,47 @@ void UseNameServerWhereNone(const CameraRecord& camera, const unsigned char pSer
         std::memcpy(pChange->dns[i], pServer, 4);
     }
 }
+
+uint32_t LackingFieldsSentBack(const CameraRecord& camera, const NetworkChange& change)
+{
+    const struct {
+        uint32_t bits;
+        bool bGiven;
+    } fields[] = {
+        {REPLY_LACKS_IP, change.hasIp},
+        {REPLY_LACKS_MASK, change.hasMask},
+        {REPLY_LACKS_GATEWAY, change.hasGateway},
+        {REPLY_LACKS_DNS1, change.hasDns[0]},
+        {REPLY_LACKS_DNS2, change.hasDns[1]},
+        {REPLY_LACKS_DNS3, change.hasDns[2]},
+        {REPLY_LACKS_PORT1, change.hasPort},
+        {REPLY_LACKS_PORT2, change.hasPort2},
+        {REPLY_LACKS_NAME | REPLY_NAME_CUT, change.hasName},
+        {REPLY_LACKS_USER | REPLY_USER_CUT, change.hasUser},
+        {REPLY_LACKS_PASSWORD, change.hasPassword},
+    };
+    uint32_t sentBack = 0;
+    for (const auto& field : fields) {
+        if (!field.bGiven)
+            sentBack |= camera.replyLacks & field.bits;
+    }
+    return sentBack;
+}
+
+NetworkChange ChangedFields(const CameraRecord& camera, const NetworkChange& change)
+{
+    NetworkChange changed = change;
+    changed.hasIp = change.hasIp && std::memcmp(change.ip, camera.ip, 4) != 0;
+    changed.hasMask = change.hasMask && std::memcmp(change.mask, camera.netMask, 4) != 0;
+    changed.hasGateway = change.hasGateway && std::memcmp(change.gateway, camera.gateway, 4) != 0;
+    const unsigned char* servers[3] = {camera.dns1, camera.dns2, camera.dns3};
+    for (int i = 0; i < 3; ++i)
+        changed.hasDns[i] = change.hasDns[i] && std::memcmp(change.dns[i], servers[i], 4) != 0;
+    changed.hasPort = change.hasPort && change.port != camera.port1;
+    changed.hasPort2 = change.hasPort2 && change.port2 != camera.port2;
+    changed.hasName = change.hasName && change.name != RecordText(camera.cameraName, sizeof(camera.cameraName));
+    changed.hasUser = change.hasUser && change.user != RecordText(camera.userName, sizeof(camera.userName));
+    changed.hasPassword =
+        change.hasPassword && change.password != RecordText(camera.password, sizeof(camera.password));
+    return changed;
+}

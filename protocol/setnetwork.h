@@ -49,6 +49,19 @@ struct NetworkChange {
 // own otherwise. Its status and adapter row are zero (no frame carries them).
 CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change);
 
+// The fields of the camera that its record does not hold whole and that the
+// change does not give: REPLY_LACKS_* bits of what its discovery reply ended
+// before, REPLY_NAME_CUT / REPLY_USER_CUT for a 33-byte text kept as its
+// first 32. Sent back, such a field would overwrite the camera's own value
+// with zeros or a cut text. The wireless capability is not among them: the
+// request only echoes it.
+uint32_t LackingFieldsSentBack(const CameraRecord& camera, const NetworkChange& change);
+
+// The change without the fields it gives as the camera already has them
+// (texts compared byte for byte with the record's): what a form that sends
+// every field holds that the user changed.
+NetworkChange ChangedFields(const CameraRecord& camera, const NetworkChange& change);
+
 // The camera's own name servers stay; where it reports 0.0.0.0 in all three
 // (none at all), the change gives it pServer in all three.
 void UseNameServerWhereNone(const CameraRecord& camera, const unsigned char pServer[4], NetworkChange* pChange);

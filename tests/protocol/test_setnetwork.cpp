@@ -248,3 +248,112 @@ TEST(SetRecord, AHostileCameraTextIsCutToWhatTheFieldCarries)
     BuildSetNetworkRequest(packet, r);
     EXPECT_EQ(packet.GetData()[57 + 32], 0) << "the name's 33rd byte stays zero on the wire";
 }
+
+// What a short or cut reply did not carry goes back only where the change
+// gives it; the wireless capability, which the request only echoes, never
+// counts.
+TEST(SetRecord, FieldsAReplyLackedAreSentBackOnlyWhenGiven)
+{
+    const uint32_t ACCOUNT = REPLY_LACKS_USER | REPLY_LACKS_PASSWORD;
+    const uint32_t ALL = 0x0FFFu;
+    NetworkChange account;
+    account.hasUser = account.hasPassword = true;
+    NetworkChange name;
+    name.hasName = true;
+    NetworkChange everything;
+    everything.hasIp = everything.hasMask = everything.hasGateway = true;
+    everything.hasDns[0] = everything.hasDns[1] = everything.hasDns[2] = true;
+    everything.hasPort = everything.hasPort2 = true;
+    everything.hasName = everything.hasUser = everything.hasPassword = true;
+    NetworkChange allButDns3 = everything;
+    allButDns3.hasDns[2] = false;
+    struct Case {
+        const char* pszWhat;
+        uint32_t lacks;
+        NetworkChange change;
+        uint32_t sentBack;
+    } cases[] = {
+        {"a full reply", 0, NetworkChange(), 0},
+        {"no account, nothing given", ACCOUNT, NetworkChange(), ACCOUNT},
+        {"no account, the account given", ACCOUNT, account, 0},
+        {"no account, the name given", ACCOUNT, name, ACCOUNT},
+        {"no wireless byte", REPLY_LACKS_WIFI, NetworkChange(), 0},
+        {"everything lacking, everything given", ALL, everything, 0},
+        {"everything lacking, all but a name server given", ALL, allButDns3, uint32_t(REPLY_LACKS_DNS3)},
+        {"a cut name and user", REPLY_NAME_CUT | REPLY_USER_CUT, NetworkChange(),
+         uint32_t(REPLY_NAME_CUT | REPLY_USER_CUT)},
+        {"a cut name, given", REPLY_NAME_CUT | REPLY_USER_CUT, name, uint32_t(REPLY_USER_CUT)},
+    };
+    for (const Case& c : cases) {
+        CameraRecord camera = Camera(STATUS_ETHERNET_MANUAL);
+        camera.replyLacks = c.lacks;
+        EXPECT_EQ(LackingFieldsSentBack(camera, c.change), c.sentBack) << c.pszWhat;
+    }
+}
+
+// A form sends every field; what it holds as the camera has it is not a
+// change, and every field that differs is one.
+TEST(SetRecord, ChangedFieldsAreTheOnesThatDiffer)
+{
+    const CameraRecord camera = Camera(STATUS_ETHERNET_MANUAL);
+    NetworkChange same;
+    same.hasIp = same.hasMask = same.hasGateway = true;
+    std::memcpy(same.ip, camera.ip, 4);
+    std::memcpy(same.mask, camera.netMask, 4);
+    std::memcpy(same.gateway, camera.gateway, 4);
+    const unsigned char* servers[3] = {camera.dns1, camera.dns2, camera.dns3};
+    for (int i = 0; i < 3; ++i) {
+        same.hasDns[i] = true;
+        std::memcpy(same.dns[i], servers[i], 4);
+    }
+    same.hasPort = same.hasPort2 = true;
+    same.port = camera.port1;
+    same.port2 = camera.port2;
+    same.hasName = same.hasUser = same.hasPassword = true;
+    same.name = "Porch";
+    same.user = "dialer";
+    same.password = "pw";
+    same.addressMode = ADDRESS_DHCP;
+
+    NetworkChange none = ChangedFields(camera, same);
+    EXPECT_FALSE(none.hasIp || none.hasMask || none.hasGateway || none.hasDns[0] || none.hasDns[1] ||
+                 none.hasDns[2] || none.hasPort || none.hasPort2 || none.hasName || none.hasUser ||
+                 none.hasPassword);
+    EXPECT_EQ(none.addressMode, ADDRESS_DHCP) << "the addressing is not a field of the record";
+
+    const struct {
+        const char* pszWhat;
+        std::function<void(NetworkChange&)> edit;
+        std::function<bool(const NetworkChange&)> changed;
+    } cases[] = {
+        {"address", [](NetworkChange& c) { c.ip[3] = 11; }, [](const NetworkChange& c) { return c.hasIp; }},
+        {"mask", [](NetworkChange& c) { c.mask[3] = 128; }, [](const NetworkChange& c) { return c.hasMask; }},
+        {"gateway", [](NetworkChange& c) { c.gateway[3] = 254; },
+         [](const NetworkChange& c) { return c.hasGateway; }},
+        {"third name server", [](NetworkChange& c) { c.dns[2][0] = 8; },
+         [](const NetworkChange& c) { return c.hasDns[2]; }},
+        {"port", [](NetworkChange& c) { c.port = 8080; }, [](const NetworkChange& c) { return c.hasPort; }},
+        {"second port", [](NetworkChange& c) { c.port2 = 0; }, [](const NetworkChange& c) { return c.hasPort2; }},
+        {"name", [](NetworkChange& c) { c.name = "Porc"; }, [](const NetworkChange& c) { return c.hasName; }},
+        {"name with the camera's garbage", [](NetworkChange& c) { c.name = std::string("Porch\0junk", 10); },
+         [](const NetworkChange& c) { return c.hasName; }},
+        {"user", [](NetworkChange& c) { c.user = ""; }, [](const NetworkChange& c) { return c.hasUser; }},
+        {"password", [](NetworkChange& c) { c.password = "pw2"; },
+         [](const NetworkChange& c) { return c.hasPassword; }},
+    };
+    for (const auto& c : cases) {
+        NetworkChange edited = same;
+        c.edit(edited);
+        NetworkChange changed = ChangedFields(camera, edited);
+        EXPECT_TRUE(c.changed(changed)) << c.pszWhat;
+        // Only that one.
+        int nChanged = changed.hasIp + changed.hasMask + changed.hasGateway + changed.hasDns[0] + changed.hasDns[1] +
+                       changed.hasDns[2] + changed.hasPort + changed.hasPort2 + changed.hasName + changed.hasUser +
+                       changed.hasPassword;
+        EXPECT_EQ(nChanged, 1) << c.pszWhat;
+    }
+    // A field not given stays not given, whatever its value.
+    NetworkChange notGiven;
+    notGiven.ip[0] = 1;
+    EXPECT_FALSE(ChangedFields(camera, notGiven).hasIp);
+}
