@@ -16,6 +16,8 @@
 //
 // Exit code 0 when every command succeeded, 2 at the first that failed
 // (layout: when it found a problem).
+#include "windowfind.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -38,13 +40,6 @@ struct Control {
     RECT rc;  // screen coordinates
 };
 
-std::string ClassOf(HWND hWnd)
-{
-    char sz[64] = {};
-    GetClassNameA(hWnd, sz, sizeof(sz));
-    return sz;
-}
-
 std::string TextOf(HWND hWnd)
 {
     char sz[512] = {};
@@ -53,28 +48,13 @@ std::string TextOf(HWND hWnd)
     return sz;
 }
 
-bool Wait(const char* pszTitle, DWORD dwMs)
-{
-    DWORD dwStart = GetTickCount();
-    for (;;) {
-        HWND hWnd = FindWindowA(nullptr, pszTitle);
-        if (hWnd != nullptr && IsWindowVisible(hWnd)) {
-            g_hMain = hWnd;
-            return true;
-        }
-        if (GetTickCount() - dwStart > dwMs)
-            return false;
-        Sleep(50);
-    }
-}
-
 // A message box over the main window: a top-level dialog of its thread. Once
 // a message sent to the main window has been answered, the program has gone
 // past its start-up check: a warning is up by then, or there is none.
 HWND g_hBox = nullptr;
 BOOL CALLBACK FindBoxProc(HWND hWnd, LPARAM)
 {
-    if (hWnd != g_hMain && ClassOf(hWnd) == "#32770" && IsWindowVisible(hWnd)) {
+    if (hWnd != g_hMain && WindowClassOf(hWnd) == "#32770" && IsWindowVisible(hWnd)) {
         g_hBox = hWnd;
         return FALSE;
     }
@@ -99,7 +79,7 @@ std::string BoxText(HWND hBox)
 HWND FindView()
 {
     for (HWND hChild = GetWindow(g_hMain, GW_CHILD); hChild != nullptr; hChild = GetWindow(hChild, GW_HWNDNEXT))
-        if (ClassOf(hChild) == "#32770")
+        if (WindowClassOf(hChild) == "#32770")
             return hChild;
     return nullptr;
 }
@@ -198,7 +178,7 @@ bool Layout()
     GetClientRect(g_hMain, &rcClient);
     MapWindowPoints(g_hMain, nullptr, reinterpret_cast<POINT*>(&rcClient), 2);
     for (HWND hChild = GetWindow(g_hMain, GW_CHILD); hChild != nullptr; hChild = GetWindow(hChild, GW_HWNDNEXT)) {
-        if (hChild != hView && IsWindowVisible(hChild) && ClassOf(hChild) == "msctls_statusbar32") {
+        if (hChild != hView && IsWindowVisible(hChild) && WindowClassOf(hChild) == "msctls_statusbar32") {
             RECT rcBar;
             GetWindowRect(hChild, &rcBar);
             if (rcBar.top < rcClient.bottom)
@@ -214,7 +194,7 @@ bool Layout()
         Control c;
         c.hWnd = hChild;
         c.nId = GetDlgCtrlID(hChild);
-        c.strClass = ClassOf(hChild);
+        c.strClass = WindowClassOf(hChild);
         c.strText = c.strClass == "Button" || c.strClass == "Static" ? TextOf(hChild) : "";
         c.lStyle = GetWindowLongA(hChild, GWL_STYLE);
         GetWindowRect(hChild, &c.rc);
@@ -276,7 +256,8 @@ int main(int argc, char** argv)
         auto arg = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : ""; };
         bool bOk = true;
         if (cmd == "wait") {
-            bOk = Wait(arg(1), static_cast<DWORD>(std::strtoul(arg(2), nullptr, 10)));
+            g_hMain = WaitForTopWindow(arg(1), static_cast<DWORD>(std::strtoul(arg(2), nullptr, 10)));
+            bOk = g_hMain != nullptr;
             if (!bOk)
                 std::printf("no window \"%s\"\n", arg(1));
             i += 2;

@@ -19,13 +19,47 @@ uint32_t A(const char* psz)
     return (a << 24) | (b << 16) | (c << 8) | d;
 }
 
+using F = AddressField;
+using R = AddressReason;
+
+// One line a case: the three addresses typed, and the field and reason the
+// verdict gives; a refused verdict names the value of its field.
 struct SettingsCase {
     const char* pszIp;
     const char* pszMask;
     const char* pszGateway;
     AddressField field;
     AddressReason reason;
-    const char* pszValue;  // the value the verdict names
+};
+
+const SettingsCase SETTINGS_CASES[] = {
+    // The mask first: without a usable one nothing else can be judged.
+    {"0.0.0.0", "0.0.0.0", "0.0.0.0", F::NET_MASK, R::MASK_NO_ROOM},
+    {"10.0.0.5", "255.255.255.255", "0.0.0.0", F::NET_MASK, R::MASK_NO_ROOM},
+    {"10.0.0.5", "255.0.255.0", "0.0.0.0", F::NET_MASK, R::MASK_NOT_CONTIGUOUS},
+    // Then the address.
+    {"0.0.0.0", "255.255.255.0", "0.0.0.0", F::IP_ADDRESS, R::THIS_HOST},
+    {"0.9.9.9", "255.0.0.0", "0.0.0.0", F::IP_ADDRESS, R::ZERO_NETWORK},
+    {"127.0.0.1", "255.0.0.0", "0.0.0.0", F::IP_ADDRESS, R::LOOPBACK},
+    {"224.0.0.1", "255.255.255.0", "0.0.0.0", F::IP_ADDRESS, R::MULTICAST},
+    {"239.255.255.250", "255.255.255.0", "0.0.0.0", F::IP_ADDRESS, R::MULTICAST},
+    {"240.0.0.1", "255.255.255.0", "0.0.0.0", F::IP_ADDRESS, R::RESERVED},
+    {"255.255.255.255", "255.255.255.0", "0.0.0.0", F::IP_ADDRESS, R::LIMITED_BROADCAST},
+    {"192.168.1.0", "255.255.255.0", "192.168.1.1", F::IP_ADDRESS, R::NETWORK_ADDRESS},
+    {"192.168.1.63", "255.255.255.192", "192.168.1.1", F::IP_ADDRESS, R::SUBNET_BROADCAST},
+    // A /31 has no network or broadcast address: both are hosts.
+    {"10.0.0.6", "255.255.255.254", "10.0.0.7", F::NONE, R::NONE},
+    {"10.0.0.7", "255.255.255.254", "10.0.0.6", F::NONE, R::NONE},
+    // Then the gateway: none, a host of the mask, not the camera.
+    {"10.0.0.5", "255.255.255.0", "0.0.0.0", F::NONE, R::NONE},
+    {"10.0.0.5", "255.255.255.0", "10.0.0.5", F::GATEWAY, R::GATEWAY_IS_OWN_ADDRESS},
+    {"10.0.0.5", "255.255.255.0", "10.0.0.255", F::GATEWAY, R::SUBNET_BROADCAST},
+    {"10.0.0.5", "255.255.255.0", "10.0.0.0", F::GATEWAY, R::NETWORK_ADDRESS},
+    {"10.0.0.5", "255.255.255.0", "127.0.0.1", F::GATEWAY, R::LOOPBACK},
+    {"10.0.0.5", "255.255.255.0", "255.255.255.255", F::GATEWAY, R::LIMITED_BROADCAST},
+    // Outside the subnet: noted, not refused.
+    {"10.0.0.5", "255.255.255.0", "10.0.1.1", F::GATEWAY, R::GATEWAY_OUTSIDE_SUBNET},
+    {"172.16.255.254", "255.255.0.0", "172.16.0.1", F::NONE, R::NONE},
 };
 
 class HostSettings : public ::testing::TestWithParam<SettingsCase> {};
@@ -42,58 +76,13 @@ TEST_P(HostSettings, NamesTheFieldAndTheReason)
         EXPECT_FALSE(v.Refused());
         return;
     }
-    EXPECT_EQ(v.value, A(c.pszValue));
+    const char* pszNamed = c.field == F::NET_MASK ? c.pszMask : c.field == F::GATEWAY ? c.pszGateway : c.pszIp;
+    EXPECT_EQ(v.value, A(pszNamed));
     EXPECT_EQ(v.mask, A(c.pszMask));
     EXPECT_EQ(v.Refused(), c.reason != AddressReason::GATEWAY_OUTSIDE_SUBNET);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HostSettings,
-    ::testing::Values(
-        // The mask first: without a usable one nothing else can be judged.
-        SettingsCase{"0.0.0.0", "0.0.0.0", "0.0.0.0", AddressField::NET_MASK, AddressReason::MASK_NO_ROOM, "0.0.0.0"},
-        SettingsCase{"10.0.0.5", "255.255.255.255", "0.0.0.0", AddressField::NET_MASK, AddressReason::MASK_NO_ROOM,
-                     "255.255.255.255"},
-        SettingsCase{"10.0.0.5", "255.0.255.0", "0.0.0.0", AddressField::NET_MASK, AddressReason::MASK_NOT_CONTIGUOUS,
-                     "255.0.255.0"},
-        // Then the address.
-        SettingsCase{"0.0.0.0", "255.255.255.0", "0.0.0.0", AddressField::IP_ADDRESS, AddressReason::THIS_HOST,
-                     "0.0.0.0"},
-        SettingsCase{"0.9.9.9", "255.0.0.0", "0.0.0.0", AddressField::IP_ADDRESS, AddressReason::ZERO_NETWORK,
-                     "0.9.9.9"},
-        SettingsCase{"127.0.0.1", "255.0.0.0", "0.0.0.0", AddressField::IP_ADDRESS, AddressReason::LOOPBACK,
-                     "127.0.0.1"},
-        SettingsCase{"224.0.0.1", "255.255.255.0", "0.0.0.0", AddressField::IP_ADDRESS, AddressReason::MULTICAST,
-                     "224.0.0.1"},
-        SettingsCase{"239.255.255.250", "255.255.255.0", "0.0.0.0", AddressField::IP_ADDRESS, AddressReason::MULTICAST,
-                     "239.255.255.250"},
-        SettingsCase{"240.0.0.1", "255.255.255.0", "0.0.0.0", AddressField::IP_ADDRESS, AddressReason::RESERVED,
-                     "240.0.0.1"},
-        SettingsCase{"255.255.255.255", "255.255.255.0", "0.0.0.0", AddressField::IP_ADDRESS,
-                     AddressReason::LIMITED_BROADCAST, "255.255.255.255"},
-        SettingsCase{"192.168.1.0", "255.255.255.0", "192.168.1.1", AddressField::IP_ADDRESS,
-                     AddressReason::NETWORK_ADDRESS, "192.168.1.0"},
-        SettingsCase{"192.168.1.63", "255.255.255.192", "192.168.1.1", AddressField::IP_ADDRESS,
-                     AddressReason::SUBNET_BROADCAST, "192.168.1.63"},
-        // A /31 has no network or broadcast address: both are hosts.
-        SettingsCase{"10.0.0.6", "255.255.255.254", "10.0.0.7", AddressField::NONE, AddressReason::NONE, ""},
-        SettingsCase{"10.0.0.7", "255.255.255.254", "10.0.0.6", AddressField::NONE, AddressReason::NONE, ""},
-        // Then the gateway: none, a host of the mask, not the camera.
-        SettingsCase{"10.0.0.5", "255.255.255.0", "0.0.0.0", AddressField::NONE, AddressReason::NONE, ""},
-        SettingsCase{"10.0.0.5", "255.255.255.0", "10.0.0.5", AddressField::GATEWAY,
-                     AddressReason::GATEWAY_IS_OWN_ADDRESS, "10.0.0.5"},
-        SettingsCase{"10.0.0.5", "255.255.255.0", "10.0.0.255", AddressField::GATEWAY,
-                     AddressReason::SUBNET_BROADCAST, "10.0.0.255"},
-        SettingsCase{"10.0.0.5", "255.255.255.0", "10.0.0.0", AddressField::GATEWAY, AddressReason::NETWORK_ADDRESS,
-                     "10.0.0.0"},
-        SettingsCase{"10.0.0.5", "255.255.255.0", "127.0.0.1", AddressField::GATEWAY, AddressReason::LOOPBACK,
-                     "127.0.0.1"},
-        SettingsCase{"10.0.0.5", "255.255.255.0", "255.255.255.255", AddressField::GATEWAY,
-                     AddressReason::LIMITED_BROADCAST, "255.255.255.255"},
-        // Outside the subnet: noted, not refused.
-        SettingsCase{"10.0.0.5", "255.255.255.0", "10.0.1.1", AddressField::GATEWAY,
-                     AddressReason::GATEWAY_OUTSIDE_SUBNET, "10.0.1.1"},
-        SettingsCase{"172.16.255.254", "255.255.0.0", "172.16.0.1", AddressField::NONE, AddressReason::NONE, ""}));
+INSTANTIATE_TEST_SUITE_P(Table, HostSettings, ::testing::ValuesIn(SETTINGS_CASES));
 
 TEST(HostAddress, TheSingleRulesAgreeWithTheWhole)
 {

@@ -4,6 +4,7 @@
 // segment down for a moment and brings it back up, whatever its outcome.
 #include "finderharness.h"
 #include "recordtexts.h"
+#include "windowwire.h"
 #include "wireharness.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,6 @@
 #include <string>
 
 namespace {
-
-void SelectTestAdapter(CFinderHarness& h)
-{
-    h.View().m_bAssumeReceiving = false;
-    int nRow = FindTestAdapter(h.View().m_scanner);
-    ASSERT_GE(nRow, 0) << "no adapter for " << TestEnv("KESTROVA_TEST_IFACE");
-    HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
-    ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nRow), 0);
-    ::SendMessageA(h.View().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(hCombo));
-    ASSERT_EQ(h.View().m_scanner.GetSelection(), nRow);
-}
 
 int FrameLogLines(CFinderHarness& h)
 {
@@ -50,15 +39,6 @@ void FindAll(CFinderHarness& h, const SimSegment& segment)
     ASSERT_TRUE(CFinderHarness::PumpUntil(
         [&] { return SimBurstsLogged() > nBursts && FrameLogLines(h) >= nWanted; }, 30000))
         << FrameLogLines(h) << " of " << nWanted << " frame log lines";
-}
-
-int RowOf(CFinderHarness& h, const unsigned char* pMac)
-{
-    std::string mac = FormatMacColons(pMac);
-    for (int i = 0; i < h.Rows(IDC_CAMERA_LIST); ++i)
-        if (h.Cell(IDC_CAMERA_LIST, i, 0) == mac)
-            return i;
-    return -1;
 }
 
 bool IsPppoe(const CameraRecord& r)
@@ -88,7 +68,7 @@ TEST(AccountsWire, PppoeCameraRenamedKeepsItsAccount)
     std::vector<size_t> pppoe = PppoeCameras(before);
     ASSERT_FALSE(pppoe.empty()) << "the segment has PPPoE cameras";
     CFinderHarness h;
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     FindAll(h, before);
 
     size_t k = pppoe.front();
@@ -120,7 +100,7 @@ TEST(AccountsWire, TypedAccountNeverReachesAnotherCamera)
     std::vector<size_t> pppoe = PppoeCameras(before);
     ASSERT_GE(pppoe.size(), 2u) << "the segment has two PPPoE cameras";
     CFinderHarness h;
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     FindAll(h, before);
 
     size_t a = pppoe[0], b = pppoe[1];
@@ -148,34 +128,6 @@ TEST(AccountsWire, TypedAccountNeverReachesAnotherCamera)
     }
 }
 
-namespace {
-
-// The test's side of the segment goes down or up: the script that runs the
-// test does it (a Windows program under Wine cannot), on a request file.
-bool SetLink(const char* pszState)
-{
-    std::string base = TestEnv("KESTROVA_TEST_LINK");
-    if (base.empty())
-        return false;
-    std::string request = base + ".request", done = base + ".done", temp = base + ".tmp";
-    ::DeleteFileA(done.c_str());
-    FILE* pFile = std::fopen(temp.c_str(), "w");
-    if (pFile == nullptr)
-        return false;
-    std::fputs(pszState, pFile);
-    std::fclose(pFile);
-    if (!::MoveFileExA(temp.c_str(), request.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return false;
-    return CFinderHarness::PumpUntil(
-        [&] { return ::GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000);
-}
-
-struct CLinkUpAtEnd {
-    ~CLinkUpAtEnd() { SetLink("up"); }
-};
-
-}  // namespace
-
 // The adapter's link goes down after the cameras were found: "Apply" says
 // that nothing was sent, on which adapter and why, and nothing reaches a
 // camera; the form keeps what was typed. The link comes back at the end.
@@ -184,11 +136,9 @@ TEST(AccountsWire, SetOnAnAdapterWhoseLinkIsDownIsNotSent)
     SimSegment before;
     ASSERT_TRUE(WaitForDump(0, &before));
     CFinderHarness h;
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     FindAll(h, before);
-    size_t k = 0;
-    while (k < before.cameras.size() && before.cameras[k].record.wifiCapability == 0)
-        ++k;
+    size_t k = FirstWirelessCamera(before);
     ASSERT_LT(k, before.cameras.size());
     int nRow = RowOf(h, before.cameras[k].record.mac);
     ASSERT_GE(nRow, 0);

@@ -2,6 +2,7 @@
 // what "Apply" and "Submit" change in the camera.
 #include "finderharness.h"
 #include "recordtexts.h"
+#include "windowwire.h"
 #include "wireharness.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +14,6 @@
 #include <vector>
 
 namespace {
-
-void SelectTestAdapter(CFinderHarness& h)
-{
-    // The real link: a request waits for the worker to receive.
-    h.View().m_bAssumeReceiving = false;
-    int nRow = FindTestAdapter(h.View().m_scanner);
-    ASSERT_GE(nRow, 0) << "no adapter for " << TestEnv("KESTROVA_TEST_IFACE");
-    HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
-    ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nRow), 0);
-    ::SendMessageA(h.View().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE),
-                   reinterpret_cast<LPARAM>(hCombo));
-    ASSERT_EQ(h.View().m_scanner.GetSelection(), nRow);
-}
-
-int RowOf(CFinderHarness& h, const unsigned char* pMac)
-{
-    std::string mac = FormatMacColons(pMac);
-    for (int i = 0; i < h.Rows(IDC_CAMERA_LIST); ++i)
-        if (h.Cell(IDC_CAMERA_LIST, i, 0) == mac)
-            return i;
-    return -1;
-}
 
 int LogLines(CFinderHarness& h)
 {
@@ -95,7 +74,7 @@ TEST(FinderWire, FindListsEveryCamera)
     std::vector<CameraRecord> expected = ExpectedDiscovery(segment);
 
     CFinderHarness h;
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     FindOnce(h, static_cast<int>(expected.size()));
     ASSERT_EQ(h.Rows(IDC_CAMERA_LIST), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -112,13 +91,11 @@ TEST(FinderWire, ApplyAndSubmitChangeTheCameraAsTyped)
     SimSegment before;
     ASSERT_TRUE(WaitForDump(0, &before));
     CFinderHarness h;
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     FindOnce(h, static_cast<int>(ExpectedDiscovery(before).size()));
 
     // A wireless camera, so that both forms apply.
-    size_t k = 0;
-    while (k < before.cameras.size() && before.cameras[k].record.wifiCapability == 0)
-        ++k;
+    size_t k = FirstWirelessCamera(before);
     ASSERT_LT(k, before.cameras.size());
     int nRow = RowOf(h, before.cameras[k].record.mac);
     ASSERT_GE(nRow, 0);
@@ -223,7 +200,7 @@ TEST(FinderWire, KeyboardSelectionBeforeApply)
     SimSegment before;
     ASSERT_TRUE(WaitForDump(0, &before));
     CFinderHarness h;
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     FindOnce(h, static_cast<int>(ExpectedDiscovery(before).size()));
 
     h.ClickCamera(1);
@@ -274,7 +251,7 @@ TEST(FinderWire, RepliesBeforeApplyKeepTheFormsCamera)
     SimSegment before;
     ASSERT_TRUE(WaitForDump(0, &before));
     CFinderHarness h;
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     int nExpected = static_cast<int>(ExpectedDiscovery(before).size());
     FindOnce(h, nExpected);
 
@@ -330,7 +307,7 @@ TEST(FinderWire, AnAdapterThatCannotBeOpenedIsNamed)
     SimSegment segment;
     ASSERT_TRUE(WaitForDump(0, &segment));
     h.View().m_messages.clear();
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     FindOnce(h, static_cast<int>(ExpectedDiscovery(segment).size()));
 }
 
@@ -344,7 +321,7 @@ TEST(FinderWire, AnAdapterChangeBeforeApplySendsNothing)
     ASSERT_TRUE(WaitForDump(0, &before));
     ASSERT_TRUE(WaitForDump(0, &otherBefore, 20000, "KESTROVA_TEST_OTHER_DUMP"));
     CFinderHarness h;
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     int nHeard = h.View().m_scanner.GetSelection();
     FindOnce(h, static_cast<int>(ExpectedDiscovery(before).size()));
     int nOther = FindAdapterNamed(h.View().m_scanner, TestEnv("KESTROVA_TEST_OTHER_IFACE"));
@@ -439,6 +416,6 @@ TEST(FinderWire, EveryAdapterOfTheMachineIsInTheBox)
 
     SimSegment segment;
     ASSERT_TRUE(WaitForDump(0, &segment));
-    SelectTestAdapter(h);
+    ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
     FindOnce(h, static_cast<int>(ExpectedDiscovery(segment).size()));
 }

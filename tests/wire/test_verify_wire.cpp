@@ -6,6 +6,7 @@
 // segment of this test program's ctest entry).
 #include "finderharness.h"
 #include "recordtexts.h"
+#include "windowwire.h"
 #include "wireharness.h"
 
 #include <gtest/gtest.h>
@@ -26,59 +27,21 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// The test's side of the segment goes down or up: the script that runs the
-// test does it on a request file (a Windows program under Wine cannot).
-bool SetLink(const char* pszState)
-{
-    std::string base = TestEnv("KESTROVA_TEST_LINK");
-    if (base.empty())
-        return false;
-    std::string request = base + ".request", done = base + ".done", temp = base + ".tmp";
-    ::DeleteFileA(done.c_str());
-    FILE* pFile = std::fopen(temp.c_str(), "w");
-    if (pFile == nullptr)
-        return false;
-    std::fputs(pszState, pFile);
-    std::fclose(pFile);
-    if (!::MoveFileExA(temp.c_str(), request.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return false;
-    return CFinderHarness::PumpUntil(
-        [&] { return ::GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000);
-}
-
-struct CLinkUpAtEnd {
-    ~CLinkUpAtEnd() { SetLink("up"); }
-};
-
 class VerifyWire : public ::testing::Test {
 protected:
     // Finds the cameras on the test's adapter, clicks the one of pMac, gives
     // it a new name and presses "Apply" with the verification's times.
     void ApplyNewName(const unsigned char* pMac, DWORD nTimeoutMs)
     {
-        h.View().m_bAssumeReceiving = false;
-        int nAdapter = FindTestAdapter(h.View().m_scanner);
-        ASSERT_GE(nAdapter, 0);
-        HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
-        ::SendMessageA(hCombo, CB_SETCURSEL, static_cast<WPARAM>(nAdapter), 0);
-        ::SendMessageA(h.View().m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_ADAPTER_COMBO, CBN_SELCHANGE),
-                       reinterpret_cast<LPARAM>(hCombo));
+        ASSERT_NO_FATAL_FAILURE(SelectTestAdapter(h));
         h.View().m_verifier.SetTimes(nTimeoutMs, 300);
         h.Click(IDC_FIND_CAMERA);
-        ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return Row(pMac) >= 0; }, 30000));
-        h.ClickCamera(Row(pMac));
+        ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return RowOf(h, pMac) >= 0; }, 30000));
+        h.ClickCamera(RowOf(h, pMac));
         h.SetText(IDC_CAMERA_NAME, "Verified name");
         h.Click(IDC_APPLY);
         ASSERT_EQ(h.View().m_messages.size(), 1u);
         ASSERT_TRUE(Contains(h.View().Status(), "Verifying " + FormatMacColons(pMac))) << h.View().Status();
-    }
-    int Row(const unsigned char* pMac)
-    {
-        std::string mac = FormatMacColons(pMac);
-        for (int i = 0; i < h.Rows(IDC_CAMERA_LIST); ++i)
-            if (h.Cell(IDC_CAMERA_LIST, i, 0) == mac)
-                return i;
-        return -1;
     }
     // The status bar's last text once it no longer says "Verifying".
     std::string Outcome(DWORD nWithinMs)

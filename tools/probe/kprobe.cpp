@@ -14,6 +14,8 @@
 //   kprobe close                     close the main window
 //
 // Exit code 0 when every command succeeded, 2 at the first that failed.
+#include "windowfind.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -37,11 +39,7 @@ struct FindChild {
 bool IsControlOf(HWND hWnd)
 {
     HWND hParent = GetParent(hWnd);
-    if (hParent == g_hMain)
-        return true;
-    char szClass[64] = {};
-    GetClassNameA(hParent, szClass, sizeof(szClass));
-    return std::strcmp(szClass, "#32770") == 0;
+    return hParent == g_hMain || WindowClassOf(hParent) == "#32770";
 }
 
 BOOL CALLBACK FindChildProc(HWND hWnd, LPARAM lParam)
@@ -60,21 +58,6 @@ HWND Control(int nId)
     if (g_hMain != nullptr)
         EnumChildWindows(g_hMain, FindChildProc, reinterpret_cast<LPARAM>(&find));
     return find.hFound;
-}
-
-bool WaitWindow(const char* pszTitle, DWORD dwTimeout)
-{
-    DWORD dwStart = GetTickCount();
-    for (;;) {
-        HWND hWnd = FindWindowA(nullptr, pszTitle);
-        if (hWnd != nullptr && IsWindowVisible(hWnd)) {
-            g_hMain = hWnd;
-            return true;
-        }
-        if (GetTickCount() - dwStart > dwTimeout)
-            return false;
-        Sleep(50);
-    }
 }
 
 // Reads one list-view cell of a window in another process: the LVITEM and
@@ -181,7 +164,8 @@ int main(int argc, char** argv)
         bool ok = false;
         auto arg = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : ""; };
         if (cmd == "wait-window") {
-            ok = WaitWindow(arg(1), static_cast<DWORD>(std::atoi(arg(2))));
+            g_hMain = WaitForTopWindow(arg(1), static_cast<DWORD>(std::atoi(arg(2))));
+            ok = g_hMain != nullptr;
             i += 2;
         } else if (cmd == "title" && g_hMain != nullptr) {
             char sz[256] = {};
