@@ -10,7 +10,9 @@
 // camera file; KESTROVA_BENCH_SIMLOG, the simulator's log (Windows paths).
 //
 // After a warm-up discovery, each round prints one "round" line; a final
-// "result" line gives the worst figure of all rounds for each column.
+// "result" line gives the worst figure of all rounds for each column, and a
+// "verify" line the same stall figures while "Apply" on one camera is
+// verified (every camera answers each of its rounds).
 //
 // Beside each round, the same process fills a plain report list view of the
 // camera list's size with the same N rows of six cells, the way a program
@@ -44,6 +46,9 @@ const DWORD ROUND_BOUND_MS = 180000;
 // After the list is complete, the pump keeps measuring a little longer so
 // the last repaint is part of the round.
 const DWORD SETTLE_MS = 200;
+// The verification after "Apply", asked every VERIFY_ROUND_MS as the window
+// does, is bounded well below the window's 60 s: the camera answers at once.
+const DWORD BENCH_VERIFY_BOUND_MS = 20000;
 
 struct RoundFigures {
     int nReplies = 0;
@@ -311,6 +316,41 @@ public:
         return m_meter.Pump([&] { return static_cast<int>(DiscoveryBursts().size()) >= nBursts; }, 30000);
     }
 
+    // "Apply" on the first camera of the list, unchanged, and the
+    // verification after it, which asks every camera again each round: how
+    // long the user-interface thread stayed away meanwhile, until the status
+    // bar tells the outcome.
+    bool RunVerification()
+    {
+        CBenchView& view = m_host.View();
+        HWND hList = m_host.Item(IDC_CAMERA_LIST);
+        if (m_host.Rows(IDC_CAMERA_LIST) < 1)
+            return false;
+        // Selecting the row fills the form, as the arrow keys do.
+        LVITEMA state;
+        std::memset(&state, 0, sizeof(state));
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendMessageA(hList, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+        m_meter.Pump([] { return false; }, 100);
+        view.m_verifier.SetTimes(BENCH_VERIFY_BOUND_MS, VERIFY_ROUND_MS);
+        size_t nStatuses = view.m_statuses.size();
+        auto verifying = [&] { return view.Status().find("Verifying") != std::string::npos; };
+        m_meter.Reset();
+        int64_t nPostedUs = BenchNowUs();
+        ::PostMessageA(view.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_APPLY, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(m_host.Item(IDC_APPLY)));
+        bool bTold = m_meter.Pump(
+            [&] { return view.m_statuses.size() > nStatuses && !verifying() && view.Status() != "Ready"; },
+            BENCH_VERIFY_BOUND_MS + 10000);
+        double dMs = UsToMs(BenchNowUs() - nPostedUs);
+        std::printf("verify n=%d told=%d verify_ms=%.1f max_ui_gap_ms=%.1f max_ping_latency_ms=%.1f "
+                    "outcome=\"%s\"\n",
+                    m_nCameras, bTold ? 1 : 0, dMs, UsToMs(m_meter.MaxGapUs()), UsToMs(m_meter.MaxPingLatencyUs()),
+                    view.Status().c_str());
+        std::fflush(stdout);
+        return bTold;
+    }
+
     int Run(int nRounds)
     {
         std::vector<RoundFigures> rounds;
@@ -338,6 +378,7 @@ public:
             m_meter.Pump([] { return false; }, 300);
         }
         Print("result", m_nCameras, nRounds, Worst(rounds));
+        RunVerification();
         return 0;
     }
 

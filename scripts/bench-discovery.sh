@@ -62,6 +62,16 @@ echo "req-list / plain, the worst round's; stall: longest"
 echo "gap between two passes of the UI thread's message pump; ping: longest wait of a message posted to"
 echo "the UI thread every 5 ms; ui: UI time spent updating the lists; us/cam: that per camera; wire: the"
 echo "burst's duration on the wire (simulator log); ratio: req-last / wire."
+echo
+echo "verification after Apply on the list's first camera (every camera answers each round):"
+printf '%6s %5s %10s %9s %9s  %s\n' N told verify-ms stall-ms ping-ms outcome
+for n in $counts; do
+    grep '^verify ' "$work/disc$n.out" | awk -v n="$n" '
+        { for (i = 2; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+          o = $0; sub(/.*outcome=/, "", o) }
+        END { if (NR) printf "%6d %5d %10.1f %9.1f %9.1f  %s\n", n, v["told"], v["verify_ms"], v["max_ui_gap_ms"],
+                             v["max_ping_latency_ms"], o }'
+done
 
 # Targets.
 verdict=0
