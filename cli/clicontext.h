@@ -5,7 +5,7 @@
 #pragma once
 
 #include "camerasession.h"
-#include "cliapp.h"
+#include "clienvironment.h"
 #include "optionwords.h"
 #include "recordoutput.h"
 #include "reporter.h"

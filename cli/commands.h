@@ -7,7 +7,7 @@
 // the adapter found and its link opened.
 #pragma once
 
-#include "cliapp.h"
+#include "clienvironment.h"
 #include "clicontext.h"
 #include "commandoptions.h"
 

@@ -3,7 +3,7 @@
 // fitted: scripts and manuals get every column and line whole, as ever.
 #pragma once
 
-#include "cliapp.h"
+#include "clienvironment.h"
 #include "recordoutput.h"
 #include "reporter.h"
 

@@ -140,8 +140,8 @@ TEST(CommandTable, TheIntervalHasOneRangeCheckedWhereItIsRead)
 TEST(CommandTable, NoSourceOfTheCommandLineWritesToStandardErrorButTheReporter)
 {
     const std::regex direct(R"(std::cerr|\bstderr\b|\bfprintf\s*\(|\bperror\s*\(|\bpErr\b|\.err\s*<<)");
-    const std::vector<std::string> allowed = {"main.cpp", "reporter.cpp", "progress.h", "progress.cpp", "cliapp.h",
-                                              "clicontext.h", "cliapp.cpp"};
+    const std::vector<std::string> allowed = {"main.cpp",         "reporter.cpp", "progress.h", "progress.cpp",
+                                              "clienvironment.h", "clicontext.h", "cliapp.cpp"};
     int nFiles = 0;
     for (const auto& entry : std::filesystem::directory_iterator(KESTROVA_CLI_SOURCE_DIR)) {
         std::string name = entry.path().filename().string();
