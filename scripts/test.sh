@@ -54,11 +54,7 @@ cmake --build --preset x86_64 -j "$jobs"
 status=0
 step "x86_64 tests (Wine)"
 KESTROVA_PREFIX_ONLY=1 build/x86_64/wine-run.sh
-# A Windows suite that fails is run once more before it counts: one of the
-# window suites (ui_finder_codepage_1252, its worker not receiving within
-# 20 s over the driver double) failed once in many runs under load, and is
-# not yet understood. Every failure still prints in full, so it stays seen.
-ctest --test-dir build/x86_64 --output-on-failure -j "$test_jobs" --repeat until-pass:2 || status=1
+ctest --test-dir build/x86_64 --output-on-failure -j "$test_jobs" || status=1
 
 # The product's own 32-bit build, emulated (these kernels refuse 32-bit
 # code): the suites that need no wire. Raw frames do not pass user-mode
@@ -66,7 +62,7 @@ ctest --test-dir build/x86_64 --output-on-failure -j "$test_jobs" --repeat until
 echo "== i686 tests (emulated)"
 KESTROVA_PREFIX_ONLY=1 build/i686/wine-run.sh
 i686_emulated='^(protocol_tests|ui_maskedit_tests|ui_finder_tests|ui_finder_driver_tests|ui_finder_codepage_[0-9]+|link_tests|scanner_tests|link_driver_local|link_driver_no_capture|dll_plant|fault_tests|capture_header|driver_tests)$'
-ctest --test-dir build/i686 --output-on-failure -j "$test_jobs" --repeat until-pass:2 -R "$i686_emulated" || status=1
+ctest --test-dir build/i686 --output-on-failure -j "$test_jobs" -R "$i686_emulated" || status=1
 
 wait "$native_pid" || status=1
 cat "$native_log"

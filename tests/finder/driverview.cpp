@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <string>
 
 void SetAdapters(int nCount)
 {
@@ -24,6 +25,26 @@ std::string DeviceName(int nRow)
     return szName;
 }
 
+namespace {
+
+// What the driver double and the view saw, for a failure that would otherwise
+// say only that a wait ran out: whether the worker opened the adapter and
+// posted its reads, whether the request left, and what the user was told.
+std::string WhatHappened(CFinderHarness& h)
+{
+    const FAKE_LOG* pLog = g_fake.Log();
+    std::string text = "driver: opens " + std::to_string(pLog->nOpens) + ", closes " +
+                       std::to_string(pLog->nCloses) + ", reads posted " + std::to_string(pLog->nPosts) +
+                       ", waiting " + std::to_string(g_fake.Pending()) + ", filters set " +
+                       std::to_string(pLog->nFilters) + ", frames sent " + std::to_string(pLog->nSends) +
+                       "; messages shown: " + std::to_string(h.View().m_messages.size());
+    for (const std::string& message : h.View().m_messages)
+        text += "\n  " + message;
+    return text;
+}
+
+}  // namespace
+
 void ChooseAdapter(CFinderHarness& h, int nRow)
 {
     HWND hCombo = h.Item(IDC_ADAPTER_COMBO);
@@ -35,7 +56,8 @@ void ChooseAdapter(CFinderHarness& h, int nRow)
     }
     ASSERT_EQ(h.View().m_scanner.GetSelection(), nRow);
     DWORD dwError = 0;
-    ASSERT_EQ(h.View().m_scanner.EnsureReceiving(20000, &dwError), RECEIVE_READY) << "error " << dwError;
+    ASSERT_EQ(h.View().m_scanner.EnsureReceiving(20000, &dwError), RECEIVE_READY)
+        << "error " << dwError << "; " << WhatHappened(h);
     ASSERT_EQ(h.View().m_scanner.GetWorkerAdapter(), nRow);
 }
 
@@ -43,14 +65,14 @@ void DeliverFromDriver(CFinderHarness& h, const std::vector<unsigned char>& fram
 {
     g_fake.Deliver(frame.data(), static_cast<DWORD>(frame.size()), 0, 0);
     ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_CAMERA_LIST) == nRows; }, 20000))
-        << "rows: " << h.Rows(IDC_CAMERA_LIST);
+        << "rows: " << h.Rows(IDC_CAMERA_LIST) << "; " << WhatHappened(h);
 }
 
 void DeliverAccessPoints(CFinderHarness& h, const std::vector<unsigned char>& frame, int nRows)
 {
     g_fake.Deliver(frame.data(), static_cast<DWORD>(frame.size()), 0, 0);
     ASSERT_TRUE(CFinderHarness::PumpUntil([&] { return h.Rows(IDC_AP_LIST) == nRows; }, 20000))
-        << "rows: " << h.Rows(IDC_AP_LIST);
+        << "rows: " << h.Rows(IDC_AP_LIST) << "; " << WhatHappened(h);
 }
 
 // The view's tests over the driver double run only against the double that

@@ -7,9 +7,45 @@
 # window that runs on.
 #   dpi-layout.sh KESTROVA_EXE LAYOUTPROBE_EXE WINE_RUN SHOTS_DIR
 set -eu
-# Nothing here needs a network: a namespace holding only loopback.
+# Nothing here needs a network: a namespace holding only loopback. The
+# display (one of its own, large enough for the window at 192 DPI) is started
+# first, here, in the caller's namespace: a server started inside a namespace
+# of its own sees none of the other servers there, takes display :0 whoever
+# has it, points its socket file at itself and removes it when it ends, so
+# that another test's programs reach the wrong display or none at all.
 if [ -z "${KESTROVA_ISOLATED:-}" ]; then
-    KESTROVA_ISOLATED=1 exec unshare --net -- sh "$0" "$@"
+    display_dir=$(mktemp -d /tmp/kestrova-dpi-display.XXXXXX)
+    xvfb_pid=""
+    trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true; rm -rf "$display_dir"' EXIT
+    trap 'exit 130' INT TERM HUP
+    # A server started at the same moment as another one may fail to load
+    # its keyboard map and die: it is started again.
+    tries=0
+    number=""
+    while [ -z "$number" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 10 ] || { cat "$display_dir/xvfb.log" >&2; echo "dpi layout: no virtual display" >&2; exit 1; }
+        rm -f "$display_dir/display"
+        Xvfb -displayfd 3 -screen 0 2400x1800x24 -nolisten tcp 3>"$display_dir/display" >"$display_dir/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        n=0
+        while [ ! -s "$display_dir/display" ] && kill -0 "$xvfb_pid" 2>/dev/null && [ "$n" -lt 400 ]; do
+            n=$((n + 1))
+            sleep 0.05
+        done
+        if [ -s "$display_dir/display" ]; then
+            number=$(cat "$display_dir/display")
+        else
+            kill "$xvfb_pid" 2>/dev/null || true
+            wait "$xvfb_pid" 2>/dev/null || true
+            xvfb_pid=""
+        fi
+    done
+    DISPLAY=":$number"
+    export DISPLAY
+    status=0
+    KESTROVA_ISOLATED=1 unshare --net -- sh "$0" "$@" || status=$?
+    exit "$status"
 fi
 ip link set lo up 2>/dev/null || true
 app="$1"; probe="$2"; wine_run="$3"; shots="$4"
@@ -18,10 +54,8 @@ apply_id=$(sed -n 's/^#define IDC_APPLY  *\([0-9]*\).*/\1/p' "$(dirname "$0")/..
 show_id=$(sed -n 's/^#define IDC_SHOW_CAMERA  *\([0-9]*\).*/\1/p' "$(dirname "$0")/../../app/resource.h")
 [ -n "$apply_id" ] && [ -n "$show_id" ] || { echo "dpi layout: no button ids in app/resource.h" >&2; exit 1; }
 work=$(mktemp -d /tmp/kestrova-dpi.XXXXXX)
-xvfb_pid=""
 cleanup() {
     WINEPREFIX="$work/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,17 +71,6 @@ WINEPREFIX="$work/prefix"
 WINEDEBUG="${WINEDEBUG:--all}"
 export WINEPREFIX WINEDEBUG
 wine=/usr/lib/wine/wine64
-
-# A display of its own, large enough for the window at 192 DPI.
-Xvfb -displayfd 3 -screen 0 2400x1800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-n=0
-while [ ! -s "$work/display" ]; do
-    n=$((n + 1)); [ $n -lt 400 ] || { cat "$work/xvfb.log" >&2; fail "no virtual display"; }
-    sleep 0.05
-done
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
 
 set_dpi() {
     for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
