@@ -49,6 +49,9 @@ public:
     // until then it may still use this object. A derived class calls it in
     // its destructor after StopThread, before its own members go.
     void WaitForAbandonedWorker();
+    // True while a worker that StopThread gave up on has not been reaped: the
+    // stop timed out instead of being acknowledged.
+    bool HasAbandonedWorker() const { return m_hAbandonedThread != nullptr; }
 
     // Makes sure a worker receives on the selected adapter before a request
     // whose answers matter goes out: a worker that has ended, or whose run
