@@ -1,22 +1,15 @@
 #include "formtext.h"
 
 #include "codepagetext.h"
+#include "fieldtext.h"
 
 #include <vector>
-
-size_t BoundedTextLength(const char* pText, size_t nSize)
-{
-    size_t n = 0;
-    while (n < nSize && pText[n] != '\0')
-        ++n;
-    return n;
-}
 
 // Converted with the text's exact length: a lead byte at its end must not
 // take the terminator (or what follows the text) as its trail byte.
 std::wstring ShownText(const char* pRecord, size_t nSize)
 {
-    return FromCodePage(std::string(pRecord, BoundedTextLength(pRecord, nSize)));
+    return FromCodePage(std::string(pRecord, FieldTextLength(pRecord, nSize)));
 }
 
 std::string ControlText(HWND hDlg, int nId)
@@ -60,7 +53,7 @@ bool FormText(HWND hDlg, int nId, const char* pRecord, size_t nSize, std::string
     // equivalent for is refused, never sent as "?" or as a look-alike.
     std::wstring shown = WideControlText(hDlg, nId);
     if (shown == ShownText(pRecord, nSize)) {
-        pOut->assign(pRecord, BoundedTextLength(pRecord, nSize));
+        pOut->assign(pRecord, FieldTextLength(pRecord, nSize));
         return true;
     }
     *pTyped = shown;

@@ -9,9 +9,6 @@
 
 #include <string>
 
-// Length of a record's text: up to its first zero byte, at most nSize bytes.
-size_t BoundedTextLength(const char* pText, size_t nSize);
-
 // A record's text as the system code page shows it.
 std::wstring ShownText(const char* pRecord, size_t nSize);
 

@@ -1,6 +1,7 @@
 #include "formwords.h"
 
 #include "codepagetext.h"
+#include "recordtexts.h"
 
 #include <windows.h>
 
@@ -11,17 +12,9 @@ namespace {
 
 const char NOTHING_SENT[] = "\nNothing was sent.";
 
-std::string Dotted(uint32_t value)
-{
-    char sz[20];
-    std::snprintf(sz, sizeof(sz), "%u.%u.%u.%u", (value >> 24) & 0xFF, (value >> 16) & 0xFF, (value >> 8) & 0xFF,
-                  value & 0xFF);
-    return sz;
-}
-
 std::string Subnet(uint32_t address, uint32_t mask)
 {
-    return Dotted(SubnetNetwork(address, mask)) + "/" + std::to_string(MaskPrefixLength(mask));
+    return FormatIPv4Value(SubnetNetwork(address, mask)) + "/" + std::to_string(MaskPrefixLength(mask));
 }
 
 const char* FieldLabel(AddressField field)
@@ -139,7 +132,7 @@ const char PPPOE_NO_PASSWORD_TEXT[] =
 
 std::string AddressRefusalText(const AddressVerdict& v)
 {
-    const std::string value = Dotted(v.value);
+    const std::string value = FormatIPv4Value(v.value);
     std::string why;
     switch (v.reason) {
     case AddressReason::THIS_HOST:
@@ -161,11 +154,11 @@ std::string AddressRefusalText(const AddressVerdict& v)
         why = value + " is the broadcast address, which reaches every host.";
         break;
     case AddressReason::NETWORK_ADDRESS:
-        why = value + " is the network address of " + Subnet(v.value, v.mask) + " (Net Mask " + Dotted(v.mask) +
+        why = value + " is the network address of " + Subnet(v.value, v.mask) + " (Net Mask " + FormatIPv4Value(v.mask) +
               "), which no host may use.";
         break;
     case AddressReason::SUBNET_BROADCAST:
-        why = value + " is the broadcast address of " + Subnet(v.value, v.mask) + " (Net Mask " + Dotted(v.mask) +
+        why = value + " is the broadcast address of " + Subnet(v.value, v.mask) + " (Net Mask " + FormatIPv4Value(v.mask) +
               "), which reaches every host of it.";
         break;
     case AddressReason::MASK_NOT_CONTIGUOUS:
@@ -188,8 +181,8 @@ std::string AddressRefusalText(const AddressVerdict& v)
 
 std::string GatewayOutsideSubnetText(const AddressVerdict& v)
 {
-    return std::string(FIELD_GATEWAY) + ": " + Dotted(v.value) + " is outside the subnet " + Subnet(v.address, v.mask) +
-           " of the IP Address " + Dotted(v.address) +
+    return std::string(FIELD_GATEWAY) + ": " + FormatIPv4Value(v.value) + " is outside the subnet " + Subnet(v.address, v.mask) +
+           " of the IP Address " + FormatIPv4Value(v.address) +
            ".\nThe camera reaches such a gateway only where the site routes it so. The settings are sent as typed.";
 }
 
@@ -208,15 +201,14 @@ std::wstring UnsendableCharacterText(const char* pszField, const std::wstring& t
 
 std::string KeyRefusalText(int encryption, const KeyVerdict& v)
 {
-    const char* pszLabel = WirelessEncryptionLabel(encryption);
-    std::string with = std::string("with \"") + (pszLabel != nullptr ? pszLabel : "?") + "\"";
+    const WirelessEncryption* pEntry = FindWirelessEncryption(encryption);
+    std::string with = std::string("with \"") + (pEntry != nullptr ? pEntry->pszLabel : "?") + "\"";
     std::string takes;
     if (v.nMin == v.nMax)
         takes = "exactly " + std::to_string(v.nMin);
     else
         takes = std::to_string(v.nMin) + " to " + std::to_string(v.nMax);
-    bool bHex = encryption == WLAN_ENC_WEP_10_HEX || encryption == WLAN_ENC_WEP_26_HEX;
-    takes += bHex ? " hexadecimal digits (0-9, A-F)" : " ASCII characters";
+    takes += pEntry != nullptr && pEntry->bHexKey ? " hexadecimal digits (0-9, A-F)" : " ASCII characters";
     std::string why;
     switch (v.problem) {
     case KeyProblem::NONE:

@@ -3,6 +3,8 @@
 // checked button (its first while none is) is the group's one tab stop.
 #pragma once
 
+#include "wirelessencryption.h"
+
 #include <windows.h>
 
 // In the order of the codes: GROUP_ADDRESSING[ADDRESS_* - 1] and
@@ -10,7 +12,8 @@
 extern const int GROUP_ADDRESSING[3];
 extern const int GROUP_INTERFACE[2];
 extern const int GROUP_NETWORK_TYPE[2];
-extern const int GROUP_ENCRYPTION[7];
+// GROUP_ENCRYPTION[i] sends WIRELESS_ENCRYPTIONS[i] (wirelessencryption.h).
+extern const int GROUP_ENCRYPTION[WIRELESS_ENCRYPTION_COUNT];
 
 // Checks button nId of dialog hDlg and clears the other members of its
 // group; an id of no group is only checked.

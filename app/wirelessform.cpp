@@ -2,6 +2,7 @@
 
 #include "codepagetext.h"
 #include "controls.h"
+#include "fieldtext.h"
 #include "formtext.h"
 #include "formwords.h"
 #include "radiogroups.h"
@@ -18,17 +19,6 @@ const int WIRELESS_SET[] = {IDC_AP_LIST,      IDC_IF_WIRELESS,    IDC_SCAN_AP,  
                             IDC_WLAN_KEY,     IDC_NET_INFRA,      IDC_NET_ADHOC,       IDC_ENC_NONE,
                             IDC_ENC_WEP5_ASCII, IDC_ENC_WEP13_ASCII, IDC_ENC_WEP10_HEX, IDC_ENC_WEP26_HEX,
                             IDC_ENC_WPA_TKIP, IDC_ENC_WPA_AES,    IDC_SSID,            IDC_AP_COUNT};
-
-// Encryption radio buttons, in the order they are tested, and the code each sends.
-struct EncryptionChoice {
-    int nId;
-    unsigned char code;
-};
-const EncryptionChoice ENCRYPTION_CHOICES[] = {
-    {IDC_ENC_NONE, WLAN_ENC_NONE},         {IDC_ENC_WEP5_ASCII, WLAN_ENC_WEP_5_ASCII},
-    {IDC_ENC_WEP13_ASCII, WLAN_ENC_WEP_13_ASCII}, {IDC_ENC_WEP10_HEX, WLAN_ENC_WEP_10_HEX},
-    {IDC_ENC_WEP26_HEX, WLAN_ENC_WEP_26_HEX}, {IDC_ENC_WPA_TKIP, WLAN_ENC_WPA_TKIP},
-    {IDC_ENC_WPA_AES, WLAN_ENC_WPA_AES}};
 
 const SendFailure SCAN_NOT_SENT = {"The access point scan", "no camera was asked to scan", "Scan Access Point"};
 const SendFailure SUBMIT_NOT_SENT = {"The wireless settings", "the camera keeps its current ones", "Submit"};
@@ -139,7 +129,7 @@ void CWirelessForm::FillAccessPoint(int nRow)
     if (!m_scanner.m_accessPoints.GetAt(nRow, &a))
         return;
     CheckRadioInGroup(m_hDlg, a.mode != 0 ? IDC_NET_INFRA : IDC_NET_ADHOC);
-    m_ssidBytes.assign(a.ssid, BoundedTextLength(a.ssid, sizeof(a.ssid)));
+    m_ssidBytes = FieldText(a.ssid);
     ShowRecordText(m_hDlg, IDC_SSID, a.ssid, sizeof(a.ssid));
     // The encryption follows the access point: "None" for an open one only.
     // For WEP or WPA the user picks which of those buttons, and for a code
@@ -180,9 +170,10 @@ void CWirelessForm::Submit()
 
     unsigned char code = WLAN_ENC_NONE;
     bool bChosen = false;
-    for (const EncryptionChoice& choice : ENCRYPTION_CHOICES) {
-        if (::IsDlgButtonChecked(m_hDlg, choice.nId) == BST_CHECKED) {
-            code = choice.code;
+    // The buttons in the table's order: GROUP_ENCRYPTION[i] sends entry i.
+    for (int i = 0; i < WIRELESS_ENCRYPTION_COUNT; ++i) {
+        if (::IsDlgButtonChecked(m_hDlg, GROUP_ENCRYPTION[i]) == BST_CHECKED) {
+            code = WIRELESS_ENCRYPTIONS[i].code;
             bChosen = true;
             break;
         }

@@ -1,26 +1,9 @@
 #include "camerasimulator.h"
 
 #include "arpframes.h"
+#include "cameraframes.h"
 
 #include <cstring>
-
-namespace {
-
-const int SET_NAME_OFFSET = 57;
-const int SET_USER_OFFSET = 90;
-const int SET_PASSWORD_OFFSET = 123;
-const int WLAN_SSID_OFFSET = 20;
-const int WLAN_KEY_OFFSET = 53;
-
-// Copies at most nMaxChars bytes, stopping at the first zero, and pads with zeros.
-void TakeText(char* pDest, size_t nCapacity, const unsigned char* pSrc, size_t nMaxChars)
-{
-    std::memset(pDest, 0, nCapacity);
-    for (size_t i = 0; i < nMaxChars && i + 1 < nCapacity && pSrc[i] != 0; ++i)
-        pDest[i] = static_cast<char>(pSrc[i]);
-}
-
-}  // namespace
 
 CCameraSimulator::CCameraSimulator(const SimSegment& segment, const SimBehaviour& behaviour)
     : m_segment(segment), m_behaviour(behaviour), m_nAppliedSets(0), m_clock(MonotonicMs),
@@ -192,16 +175,19 @@ void CCameraSimulator::ApplySetNetwork(int nLength, const unsigned char* pFrame,
         AddReply(BuildSetReply(camera, pFrame + 6), &pResult->replies);
         return;
     }
+    CameraRecord sent = r;
+    ReadNetworkLayout(pFrame, &sent);
+    const unsigned char* taken[] = {sent.ip, sent.netMask, sent.gateway, sent.dns1, sent.dns2, sent.dns3};
     unsigned char* addresses[] = {r.ip, r.netMask, r.gateway, r.dns1, r.dns2, r.dns3};
     for (int i = 0; i < 6; ++i)
-        std::memcpy(addresses[i], pFrame + 18 + 4 * i, 4);
+        std::memcpy(addresses[i], taken[i], 4);
     if (handling == SET_FULL) {
-        r.port1 = pFrame[42] | (pFrame[43] << 8);
-        r.port2 = pFrame[44] | (pFrame[45] << 8);
-        // Byte 46 (wireless capability) describes hardware and is not taken over.
-        TakeText(r.cameraName, sizeof(r.cameraName), pFrame + SET_NAME_OFFSET, TEXT_FIELD_SIZE - 1);
-        TakeText(r.userName, sizeof(r.userName), pFrame + SET_USER_OFFSET, TEXT_FIELD_SIZE - 1);
-        TakeText(r.password, sizeof(r.password), pFrame + SET_PASSWORD_OFFSET, TEXT_FIELD_SIZE - 1);
+        r.port1 = sent.port1;
+        r.port2 = sent.port2;
+        // The wireless capability describes hardware and is not taken over.
+        std::memcpy(r.cameraName, sent.cameraName, sizeof(r.cameraName));
+        std::memcpy(r.userName, sent.userName, sizeof(r.userName));
+        std::memcpy(r.password, sent.password, sizeof(r.password));
     }
 
     const StatusMode* pMode = FindSetNetworkOpcode(pFrame[OPCODE_OFFSET]);
@@ -231,10 +217,13 @@ void CCameraSimulator::ApplySetWireless(int nLength, const unsigned char* pFrame
     if (nCamera < 0)
         return;
     SimCamera& camera = m_segment.cameras[static_cast<size_t>(nCamera)];
-    camera.wlanType = pFrame[18];
-    camera.wlanEncryption = pFrame[19];
-    TakeText(camera.wlanSsid, sizeof(camera.wlanSsid), pFrame + WLAN_SSID_OFFSET, SSID_FIELD_SIZE - 1);
-    TakeText(camera.wlanKey, sizeof(camera.wlanKey), pFrame + WLAN_KEY_OFFSET, KEY_FIELD_SIZE);
+    WirelessRequest request;
+    ReadSetWirelessRequest(pFrame, &request);
+    camera.wlanType = request.networkType;
+    camera.wlanEncryption = request.encryption;
+    std::memcpy(camera.wlanSsid, request.ssid, sizeof(camera.wlanSsid));
+    std::memcpy(camera.wlanKey, request.key, sizeof(camera.wlanKey));
+    std::memset(request.key, 0, sizeof(request.key));
     ++m_nAppliedSets;
     pResult->outcome = OUTCOME_SET_WIRELESS;
     pResult->nCamera = nCamera;

@@ -1,5 +1,8 @@
 #include "commandline.h"
 
+#include "hostaddress.h"
+#include "segmentfile.h"
+#include "setquirks.h"
 #include "simsegment.h"
 
 #include <cstring>
@@ -39,28 +42,12 @@ bool ParseArpHost(const std::string& text, SimArpHost* pHost)
 {
     size_t nComma = text.find(',');
     std::string ip = text.substr(0, nComma);
-    uint32_t address = 0;
-    int nParts = 0;
-    size_t nStart = 0;
-    for (;;) {
-        size_t nDot = ip.find('.', nStart);
-        std::string part = ip.substr(nStart, nDot == std::string::npos ? std::string::npos : nDot - nStart);
-        uint64_t value = 0;
-        if (part.empty() || part.size() > 3 || !ParseUnsigned(part.c_str(), 255, &value))
-            return false;
-        address = (address << 8) | static_cast<uint32_t>(value);
-        ++nParts;
-        if (nDot == std::string::npos)
-            break;
-        nStart = nDot + 1;
-    }
-    if (nParts != 4)
+    unsigned char bytes[4];
+    if (!ParseIpv4(ip, bytes))
         return false;
-    pHost->address = address;
+    pHost->address = AddressValue(bytes);
     if (nComma == std::string::npos) {
-        unsigned char mac[6] = {0x02, 0x00, static_cast<unsigned char>(address >> 24),
-                                static_cast<unsigned char>(address >> 16), static_cast<unsigned char>(address >> 8),
-                                static_cast<unsigned char>(address)};
+        unsigned char mac[6] = {0x02, 0x00, bytes[0], bytes[1], bytes[2], bytes[3]};
         std::memcpy(pHost->mac, mac, 6);
         return true;
     }
@@ -68,9 +55,7 @@ bool ParseArpHost(const std::string& text, SimArpHost* pHost)
     std::string bad;
     if (!ParseMacList(text.substr(nComma + 1), &keys, &bad) || keys.size() != 1)
         return false;
-    uint64_t key = *keys.begin();
-    for (int i = 0; i < 6; ++i)
-        pHost->mac[i] = static_cast<unsigned char>(key >> (8 * (5 - i)));
+    MacKeyBytes(*keys.begin(), pHost->mac);
     return true;
 }
 

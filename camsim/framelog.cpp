@@ -1,9 +1,12 @@
 #include "framelog.h"
 
+#include "cameraframes.h"
+#include "recordtexts.h"
 #include "records.h"
 #include "segmentfile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -15,24 +18,26 @@ std::string Hex2(unsigned value)
     return text;
 }
 
-std::string TextAt(const unsigned char* pFrame, int nOffset, int nWidth)
-{
-    return EncodeText(reinterpret_cast<const char*>(pFrame + nOffset), static_cast<size_t>(nWidth));
-}
-
 void DescribeSetNetwork(const unsigned char* p, std::ostringstream& line)
 {
-    line << " set-network ip=" << FormatIpv4(p + 18) << " mask=" << FormatIpv4(p + 22)
-         << " gateway=" << FormatIpv4(p + 26) << " dns=" << FormatIpv4(p + 30) << ',' << FormatIpv4(p + 34) << ','
-         << FormatIpv4(p + 38) << " port1=" << (p[42] + 256 * p[43]) << " port2=" << (p[44] + 256 * p[45])
-         << " wifi=" << int(p[46]) << " name=" << TextAt(p, 57, 32) << " user=" << MASKED_SECRET
+    CameraRecord r;
+    std::memset(&r, 0, sizeof(r));
+    ReadNetworkLayout(p, &r);
+    line << " set-network ip=" << FormatIPv4(r.ip) << " mask=" << FormatIPv4(r.netMask)
+         << " gateway=" << FormatIPv4(r.gateway) << " dns=" << FormatIPv4(r.dns1) << ',' << FormatIPv4(r.dns2) << ','
+         << FormatIPv4(r.dns3) << " port1=" << r.port1 << " port2=" << r.port2 << " wifi=" << int(r.wifiCapability)
+         << " name=" << EncodeText(r.cameraName, sizeof(r.cameraName)) << " user=" << MASKED_SECRET
          << " password=" << MASKED_SECRET;
+    std::memset(&r, 0, sizeof(r));
 }
 
 void DescribeSetWireless(const unsigned char* p, std::ostringstream& line)
 {
-    line << " set-wireless type=" << int(p[18]) << " enc=" << int(p[19]) << " ssid=" << TextAt(p, 20, 32)
-         << " key=" << MASKED_SECRET;
+    WirelessRequest request;
+    ReadSetWirelessRequest(p, &request);
+    line << " set-wireless type=" << int(request.networkType) << " enc=" << int(request.encryption)
+         << " ssid=" << EncodeText(request.ssid, sizeof(request.ssid)) << " key=" << MASKED_SECRET;
+    std::memset(&request, 0, sizeof(request));
 }
 
 }  // namespace

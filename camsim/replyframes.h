@@ -8,12 +8,15 @@
 
 typedef std::vector<unsigned char> Frame;
 
-const int DISCOVERY_REPLY_SIZE = 155;
+// The discovery reply has the set-network request's layout and length
+// (cameraframes.h).
+const int DISCOVERY_REPLY_SIZE = SCAN_PACKET_SIZE;
 // The set reply's content is not interpreted by the system: a minimum-size
 // Ethernet frame with the header and a zero payload.
 const int SET_REPLY_SIZE = 60;
 
-// Bytes 0-17: destination, source, frame type, protocol tag, opcode.
+// Bytes 0-17 (WriteFrameHeader): destination, source, frame type, protocol
+// tag, opcode.
 void WriteHeader(Frame* pFrame, const unsigned char* pDest, const unsigned char* pSource, unsigned char opcode);
 
 // 155 bytes, opcode status << 4 | 2, source the camera's MAC address. pIp

@@ -1,5 +1,9 @@
 #include "segmentfile.h"
 
+#include "fieldtext.h"
+#include "recordtexts.h"
+#include "settingsrules.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Decimal number in [nLow, nHigh], digits only.
 bool ParseNumber(const std::string& text, long nLow, long nHigh, long* pValue)
@@ -41,36 +34,22 @@ bool ParseNumber(const std::string& text, long nLow, long nHigh, long* pValue)
 
 }  // namespace
 
-std::string FormatIpv4(const unsigned char* pAddress)
-{
-    char text[16];
-    std::snprintf(text, sizeof(text), "%u.%u.%u.%u", pAddress[0], pAddress[1], pAddress[2], pAddress[3]);
-    return text;
-}
-
 bool ParseIpv4(const std::string& text, unsigned char* pAddress)
 {
-    unsigned char parts[4];
-    size_t start = 0;
-    for (int i = 0; i < 4; ++i) {
-        size_t end = text.find('.', start);
-        if ((i < 3) != (end != std::string::npos))
-            return false;
-        std::string part = text.substr(start, i < 3 ? end - start : std::string::npos);
-        long value;
-        if (part.size() > 3 || !ParseNumber(part, 0, 255, &value))
-            return false;
-        parts[i] = static_cast<unsigned char>(value);
-        start = end + 1;
-    }
-    std::memcpy(pAddress, parts, 4);
+    // The shared rule for dotted decimal; a camera file, written by a
+    // program, has no blanks around the numbers either.
+    unsigned char parsed[4];
+    if (text.find_first_of(" \t") != std::string::npos || !ParseAddressText("ip", text.c_str(), parsed).empty())
+        return false;
+    std::memcpy(pAddress, parsed, 4);
     return true;
 }
 
 std::string EncodeText(const char* pText, size_t nLength)
 {
     std::string encoded;
-    for (size_t i = 0; i < nLength && pText[i] != '\0'; ++i) {
+    size_t nText = FieldTextLength(pText, nLength);
+    for (size_t i = 0; i < nText; ++i) {
         unsigned char c = static_cast<unsigned char>(pText[i]);
         if (c <= 0x20 || c >= 0x7F || c == '%' || c == '=' || c == '#') {
             char escape[4];
@@ -93,8 +72,8 @@ bool DecodeText(const std::string& text, size_t nMaxChars, std::string* pDecoded
         }
         if (i + 2 >= text.size())
             return false;
-        int hi = HexDigit(text[i + 1]);
-        int lo = HexDigit(text[i + 2]);
+        int hi = HexDigitValue(text[i + 1]);
+        int lo = HexDigitValue(text[i + 2]);
         if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
             return false;  // a zero byte would end the text early
         decoded += static_cast<char>(hi * 16 + lo);
@@ -119,9 +98,9 @@ std::string FormatCameraLine(const SimSegment& segment, const SimCamera& camera)
 {
     const CameraRecord& r = camera.record;
     std::ostringstream line;
-    line << "camera mac=" << FormatMacLower(r.mac) << " ip=" << FormatIpv4(r.ip) << " mask=" << FormatIpv4(r.netMask)
-         << " gateway=" << FormatIpv4(r.gateway) << " dns1=" << FormatIpv4(r.dns1) << " dns2=" << FormatIpv4(r.dns2)
-         << " dns3=" << FormatIpv4(r.dns3) << " port1=" << r.port1 << " port2=" << r.port2
+    line << "camera mac=" << FormatMacLower(r.mac) << " ip=" << FormatIPv4(r.ip) << " mask=" << FormatIPv4(r.netMask)
+         << " gateway=" << FormatIPv4(r.gateway) << " dns1=" << FormatIPv4(r.dns1) << " dns2=" << FormatIPv4(r.dns2)
+         << " dns3=" << FormatIPv4(r.dns3) << " port1=" << r.port1 << " port2=" << r.port2
          << " wifi=" << int(r.wifiCapability) << " status=" << int(r.currentStatus)
          << " name=" << EncodeText(r.cameraName, sizeof(r.cameraName))
          << " user=" << EncodeText(r.userName, sizeof(r.userName))
@@ -134,7 +113,7 @@ std::string FormatCameraLine(const SimSegment& segment, const SimCamera& camera)
         line << FormatMacLower(segment.accessPoints[static_cast<size_t>(camera.accessPoints[k])].mac);
     }
     if (camera.hasAltIp)
-        line << " alt_ip=" << FormatIpv4(camera.altIp);
+        line << " alt_ip=" << FormatIPv4(camera.altIp);
     return line.str();
 }
 
@@ -208,8 +187,7 @@ public:
             return Ok();
         if (!Check(DecodeText(*pValue, nMaxChars, &decoded), pszKey))
             return false;
-        std::memset(pDest, 0, nCapacity);
-        std::memcpy(pDest, decoded.data(), decoded.size());
+        PutFieldText(pDest, nCapacity, decoded);
         return true;
     }
     const std::string* Take(const char* pszKey, bool bRequired)

@@ -7,7 +7,8 @@
 
 #include <string>
 
-std::string FormatIpv4(const unsigned char* pAddress);
+// A dotted-decimal address as a camera file spells it: the shared rule
+// (settingsrules.h) without blanks; recordtexts.h's FormatIPv4 writes one.
 bool ParseIpv4(const std::string& text, unsigned char* pAddress);
 
 // Texts are written byte for byte except space, '%', '=', '#', control and

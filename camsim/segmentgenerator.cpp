@@ -1,5 +1,7 @@
 #include "segmentgenerator.h"
 
+#include "fieldtext.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,12 +33,6 @@ std::string RandomText(CSeededRandom& random, int nLength, const char* pszChars)
     for (int i = 0; i < nLength; ++i)
         text += pszChars[random.Below(nChars)];
     return text;
-}
-
-void PutText(char* pDest, size_t nCapacity, const std::string& text)
-{
-    std::memset(pDest, 0, nCapacity);
-    std::memcpy(pDest, text.data(), text.size() < nCapacity - 1 ? text.size() : nCapacity - 1);
 }
 
 void PutAddress(unsigned char* pDest, int a, int b, int c, int d)
@@ -75,7 +71,7 @@ AccessPointRecord MakeAccessPoint(CSeededRandom& random, int j, const unsigned c
     case 6: ap.encrypt = 7; break;  // outside the known codes
     default: break;
     }
-    PutText(ap.ssid, sizeof(ap.ssid), ssid);
+    PutFieldText(ap.ssid, ssid);
     return ap;
 }
 
@@ -140,13 +136,13 @@ SimCamera MakeCamera(CSeededRandom& random, int i, uint64_t seedHash, const SimS
     std::string name = RandomText(random, random.Between(1, 32), TEXT_CHARS);
     if (i % 37 == 5)
         name = RandomText(random, 32, TEXT_CHARS);
-    PutText(r.cameraName, sizeof(r.cameraName), name);
+    PutFieldText(r.cameraName, name);
 
     bool bPppoe = AddressModeOfStatus(status) == ADDRESS_PPPOE;
     if (bPppoe || random.Below(3) == 0) {
-        PutText(r.userName, sizeof(r.userName), "ppp" + RandomText(random, random.Between(1, 29), WORD_CHARS));
+        PutFieldText(r.userName, "ppp" + RandomText(random, random.Between(1, 29), WORD_CHARS));
         int nPassword = (i % 41 == 11) ? 32 : random.Between(1, 32);
-        PutText(r.password, sizeof(r.password), RandomText(random, nPassword, TEXT_CHARS));
+        PutFieldText(r.password, RandomText(random, nPassword, TEXT_CHARS));
     }
 
     if (r.wifiCapability != 0) {
@@ -166,8 +162,8 @@ SimCamera MakeCamera(CSeededRandom& random, int i, uint64_t seedHash, const SimS
         std::string ssid = camera.accessPoints.empty()
                                ? RandomText(random, random.Between(1, 32), TEXT_CHARS)
                                : std::string(segment.accessPoints[static_cast<size_t>(camera.accessPoints[0])].ssid);
-        PutText(camera.wlanSsid, sizeof(camera.wlanSsid), ssid);
-        PutText(camera.wlanKey, sizeof(camera.wlanKey), RandomKey(random, camera.wlanEncryption, i % 43 == 7));
+        PutFieldText(camera.wlanSsid, ssid);
+        PutFieldText(camera.wlanKey, RandomKey(random, camera.wlanEncryption, i % 43 == 7));
     }
     return camera;
 }

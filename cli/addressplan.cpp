@@ -23,9 +23,7 @@ std::string MacText(uint64_t key)
 
 std::string AddressText(uint32_t address)
 {
-    unsigned char bytes[4];
-    AddressBytes(address, bytes);
-    return FormatIPv4(bytes);
+    return FormatIPv4Value(address);
 }
 
 int MaskBits(uint32_t mask)

@@ -31,39 +31,39 @@ struct WifiSetOptions {
     int nWaitMs = 3000;
 };
 
-struct EncryptionWord {
-    const char* pszWord;
-    unsigned char code;
-};
-
-const EncryptionWord ENCRYPTIONS[] = {
-    {"none", WLAN_ENC_NONE},         {"wep5", WLAN_ENC_WEP_5_ASCII},   {"wep13", WLAN_ENC_WEP_13_ASCII},
-    {"wep10hex", WLAN_ENC_WEP_10_HEX}, {"wep26hex", WLAN_ENC_WEP_26_HEX}, {"wpa-tkip", WLAN_ENC_WPA_TKIP},
-    {"wpa-aes", WLAN_ENC_WPA_AES},
-};
-
-// The shared rule counts the key in bytes; the user typed characters (a
-// file saved as UTF-8 holds two bytes for an "é"). The count is said in
-// characters, and a key that is not all ASCII says so.
-std::string KeyInCharacters(const std::string& message, const char* pszKey)
+// The key rule's verdict in this program's words. The rule counts the key
+// in bytes; the user typed characters (a file saved as UTF-8 holds two
+// bytes for an "é"), so the count is said in characters, and a key that is
+// not all ASCII says so. The message says what the key must be, never what
+// it is.
+std::string KeyRefusal(const WirelessEncryption& encryption, const KeyVerdict& verdict, const char* pszKey)
 {
-    if (message.empty())
-        return message;
-    size_t nBytes = 0, nCharacters = 0;
+    if (verdict.problem == KeyProblem::NONE)
+        return std::string();
+    size_t nCharacters = 0;
     bool bNotAscii = false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszKey); *p != 0; ++p, ++nBytes) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszKey); *p != 0; ++p) {
         nCharacters += (*p & 0xC0) != 0x80 ? 1 : 0;
         bNotAscii = bNotAscii || *p >= 0x7F || *p < 0x20;
     }
-    std::string text = message;
-    const std::string bytes = "(" + std::to_string(nBytes) + " ";
-    size_t n = text.find(bytes);
-    if (n != std::string::npos)
-        text.replace(n + 1, bytes.size() - 2, std::to_string(nCharacters));
-    size_t nEnd = text.rfind(").");
-    if (bNotAscii && nEnd != std::string::npos && text.find("not all of them") == std::string::npos)
-        text.insert(nEnd, nCharacters == 1 ? ", and it is not ASCII" : ", not all of them ASCII");
-    return text;
+    const std::string given = std::to_string(nCharacters);
+    std::string text = std::string("the wireless key: with ") + encryption.pszLabel + " the key must be ";
+    if (encryption.nMaxKey == 0)
+        return text + "empty; choose an encryption type or clear the key.";
+    if (encryption.bHexKey) {
+        text += "exactly " + std::to_string(encryption.nMinKey) + " hexadecimal digits, 0-9 and A-F (" + given +
+                " characters were given";
+        if (verdict.problem == KeyProblem::NOT_HEX)
+            return text + ", not all of them hexadecimal).";
+    } else if (encryption.nMinKey == encryption.nMaxKey) {
+        text += "exactly " + std::to_string(encryption.nMinKey) + " ASCII characters (" + given + " were given";
+    } else {
+        text += std::to_string(encryption.nMinKey) + " to " + std::to_string(encryption.nMaxKey) +
+                " ASCII characters (" + given + " were given";
+    }
+    if (bNotAscii)
+        text += nCharacters == 1 ? ", and it is not ASCII" : ", not all of them ASCII";
+    return text + ").";
 }
 
 // What wifi-set checked before the link: the camera, the encryption and
@@ -72,7 +72,7 @@ std::string KeyInCharacters(const std::string& message, const char* pszKey)
 struct WifiSetState {
     WifiSetOptions options;
     unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
-    const EncryptionWord* pEncryption = nullptr;
+    const WirelessEncryption* pEncryption = nullptr;
     char key[KEY_BUFFER_SIZE] = {};
 
     ~WifiSetState() { WipeKey(); }
@@ -99,13 +99,10 @@ int CheckWifiSet(CommandContext& context, WifiSetState* pState)
         context.Error(NotCameraMacReason(mac) + "; nothing was sent");
         return EXIT_USAGE;
     }
-    const EncryptionWord*& pEncryption = pState->pEncryption;
-    for (const EncryptionWord& entry : ENCRYPTIONS) {
-        if (options.enc == entry.pszWord)
-            pEncryption = &entry;
-    }
+    const WirelessEncryption*& pEncryption = pState->pEncryption;
+    pEncryption = FindWirelessEncryptionWord(options.enc);
     if (pEncryption == nullptr) {
-        context.Error("--enc must be none, wep5, wep13, wep10hex, wep26hex, wpa-tkip or wpa-aes");
+        context.Error("--enc must be " + WirelessEncryptionWords());
         return EXIT_USAGE;
     }
     std::string error = CheckSsid(options.ssid.c_str());
@@ -127,13 +124,13 @@ int CheckWifiSet(CommandContext& context, WifiSetState* pState)
             return EXIT_USAGE;
         }
         if (secret.size() > size_t(MAX_KEY_CHARS) || secret.find('\0') != std::string::npos)
-            error = std::string(FIELD_KEY) + ": must be at most " + std::to_string(MAX_KEY_CHARS) + " characters.";
+            error = "the wireless key: must be at most " + std::to_string(MAX_KEY_CHARS) + " characters.";
         else
             std::memcpy(key, secret.data(), secret.size());
         std::fill(secret.begin(), secret.end(), '\0');
     }
     if (error.empty())
-        error = KeyInCharacters(CheckWirelessKey(pEncryption->code, key), key);
+        error = KeyRefusal(*pEncryption, JudgeWirelessKey(pEncryption->code, key), key);
     if (!error.empty()) {
         pState->WipeKey();
         context.Error(error);
@@ -146,7 +143,7 @@ int RunWifiSet(CommandContext& context, WifiSetState* pState)
 {
     const WifiSetOptions& options = pState->options;
     const unsigned char* mac = pState->mac;
-    const EncryptionWord* pEncryption = pState->pEncryption;
+    const WirelessEncryption* pEncryption = pState->pEncryption;
     const char* key = pState->key;
     int status = EXIT_DONE;
     {
@@ -209,7 +206,7 @@ Command AddWifiSetCommand(CLI::App& app)
     pWifiSet->add_option("MAC", wifiSet.mac, "the camera's MAC address")->required();
     AdapterOption(pWifiSet, &wifiSet.adapter);
     pWifiSet->add_option("--ssid", wifiSet.ssid, "network name")->type_name("SSID")->required();
-    pWifiSet->add_option("--enc", wifiSet.enc, "none, wep5, wep13, wep10hex, wep26hex, wpa-tkip or wpa-aes")->type_name("ENC")->required();
+    pWifiSet->add_option("--enc", wifiSet.enc, WirelessEncryptionWords())->type_name("ENC")->required();
     pWifiSet->add_flag("--adhoc", wifiSet.bAdhoc, "ad-hoc network (default: infrastructure)");
     pWifiSet->add_option("--key-file", wifiSet.keyFile, "file whose first line is the key")->type_name("FILE");
     NoVerifyOption(pWifiSet, &wifiSet.bNoVerify, "do not wait for the camera's acknowledgement");

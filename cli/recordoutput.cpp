@@ -1,5 +1,6 @@
 #include "recordoutput.h"
 
+#include "fieldtext.h"
 #include "networkchange.h"
 #include "recordtexts.h"
 #include "safetext.h"
@@ -18,7 +19,7 @@ const char* const ACCESS_POINT_FIELDS[] = {"ssid", "channel", "mode", "encrypt",
 
 std::string CameraNameText(const CameraRecord& record)
 {
-    return std::string(record.cameraName, strnlen(record.cameraName, sizeof(record.cameraName)));
+    return FieldText(record.cameraName);
 }
 
 }  // namespace

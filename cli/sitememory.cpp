@@ -1,5 +1,8 @@
 #include "sitememory.h"
 
+#include "fieldtext.h"
+#include "hostaddress.h"
+#include "macaddress.h"
 #include "timeoption.h"
 
 #include <sqlite3.h>
@@ -39,41 +42,17 @@ const char* const SCHEMA_SQL =
     " event INTEGER NOT NULL, n INTEGER NOT NULL, field TEXT NOT NULL, before BLOB, after BLOB,"
     " PRIMARY KEY(event, n)) WITHOUT ROWID;";
 
-uint32_t Address(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
+// A column's address back into its bytes (a column holds 0 to 2^32 - 1).
 void SetAddress(unsigned char* p, long long value)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>((value >> (24 - 8 * i)) & 0xFF);
+    AddressBytes(static_cast<uint32_t>(value), p);
 }
 
-uint64_t MacKey(const unsigned char* p)
-{
-    uint64_t key = 0;
-    for (int i = 0; i < 6; ++i)
-        key = (key << 8) | p[i];
-    return key;
-}
-
-void SetMac(unsigned char* p, uint64_t key)
-{
-    for (int i = 0; i < 6; ++i)
-        p[i] = static_cast<unsigned char>((key >> (40 - 8 * i)) & 0xFF);
-}
-
-size_t TextLength(const char* psz, size_t nSize)
-{
-    return strnlen(psz, nSize);
-}
-
+// A text column back into its record field.
 void CopyText(char* pDest, size_t nSize, const void* pSource, int nBytes)
 {
-    std::memset(pDest, 0, nSize);
-    if (pSource != nullptr && nBytes > 0)
-        std::memcpy(pDest, pSource, static_cast<size_t>(nBytes) < nSize ? static_cast<size_t>(nBytes) : nSize);
+    size_t nLength = pSource != nullptr && nBytes > 0 ? static_cast<size_t>(nBytes) : 0;
+    PutFieldText(pDest, nSize, static_cast<const char*>(pSource), nLength);
 }
 
 // A prepared statement, finalised on every way out.
@@ -311,7 +290,7 @@ std::vector<KnownCamera> CSiteMemory::LoadCameras(std::string* pError)
         KnownCamera camera;
         CameraRecord& r = camera.record;
         r.adapter = -1;
-        SetMac(r.mac, static_cast<uint64_t>(sqlite3_column_int64(*query, 0)));
+        MacKeyBytes(static_cast<uint64_t>(sqlite3_column_int64(*query, 0)), r.mac);
         SetAddress(r.ip, sqlite3_column_int64(*query, 1));
         SetAddress(r.netMask, sqlite3_column_int64(*query, 2));
         SetAddress(r.gateway, sqlite3_column_int64(*query, 3));
@@ -380,18 +359,18 @@ bool CSiteMemory::Commit(std::string* pError)
             sqlite3_stmt* p = *camera;
             sqlite3_reset(p);
             sqlite3_bind_int64(p, 1, static_cast<sqlite3_int64>(MacKey(r.mac)));
-            sqlite3_bind_int64(p, 2, Address(r.ip));
-            sqlite3_bind_int64(p, 3, Address(r.netMask));
-            sqlite3_bind_int64(p, 4, Address(r.gateway));
-            sqlite3_bind_int64(p, 5, Address(r.dns1));
-            sqlite3_bind_int64(p, 6, Address(r.dns2));
-            sqlite3_bind_int64(p, 7, Address(r.dns3));
+            sqlite3_bind_int64(p, 2, AddressValue(r.ip));
+            sqlite3_bind_int64(p, 3, AddressValue(r.netMask));
+            sqlite3_bind_int64(p, 4, AddressValue(r.gateway));
+            sqlite3_bind_int64(p, 5, AddressValue(r.dns1));
+            sqlite3_bind_int64(p, 6, AddressValue(r.dns2));
+            sqlite3_bind_int64(p, 7, AddressValue(r.dns3));
             sqlite3_bind_int(p, 8, r.port1);
             sqlite3_bind_int(p, 9, r.port2);
             sqlite3_bind_int(p, 10, r.wifiCapability);
             sqlite3_bind_int(p, 11, r.currentStatus);
-            BindBlob(p, 12, std::string(r.cameraName, TextLength(r.cameraName, sizeof(r.cameraName))));
-            BindBlob(p, 13, std::string(r.userName, TextLength(r.userName, sizeof(r.userName))));
+            BindBlob(p, 12, FieldText(r.cameraName));
+            BindBlob(p, 13, FieldText(r.userName));
             sqlite3_bind_int64(p, 14, known.firstSeenMs);
             sqlite3_bind_int64(p, 15, known.lastSeenMs);
             sqlite3_bind_int(p, 16, known.bOffline ? 1 : 0);

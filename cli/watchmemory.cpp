@@ -8,16 +8,6 @@
 
 namespace kestrova::cli {
 
-namespace {
-
-std::string AddressWord(uint32_t address)
-{
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
-}  // namespace
-
 bool CWatchMemory::Open(const std::string& path, std::string* pError)
 {
     return m_store.OpenForWatch(path, pError);
@@ -119,7 +109,7 @@ void CWatchMemory::OnConflict(const ConflictEvent& event, long long unixMs)
         stored.timeMs = unixMs;
         stored.mac = mac;
         stored.kind = event.bBegins ? "conflict" : "conflict-ended";
-        stored.detail = "ip=" + AddressWord(event.address) + " macs=" + macs;
+        stored.detail = "ip=" + FormatIPv4Value(event.address) + " macs=" + macs;
         m_store.AddEvent(stored);
     }
 }

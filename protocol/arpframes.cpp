@@ -1,22 +1,10 @@
 #include "arpframes.h"
 
+#include "hostaddress.h"
+
 #include <cstring>
 
 namespace {
-
-void PutAddress(unsigned char* p, uint32_t address)
-{
-    p[0] = static_cast<unsigned char>(address >> 24);
-    p[1] = static_cast<unsigned char>(address >> 16);
-    p[2] = static_cast<unsigned char>(address >> 8);
-    p[3] = static_cast<unsigned char>(address);
-}
-
-uint32_t GetAddress(const unsigned char* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 std::vector<unsigned char> BuildArp(int op, const unsigned char destination[6], const unsigned char senderMac[6],
                                     uint32_t senderIp, const unsigned char targetMac[6], uint32_t targetIp)
@@ -34,9 +22,9 @@ std::vector<unsigned char> BuildArp(int op, const unsigned char destination[6], 
     p[20] = 0x00;
     p[21] = static_cast<unsigned char>(op);
     std::memcpy(p + 22, senderMac, 6);
-    PutAddress(p + 28, senderIp);
+    AddressBytes(senderIp, p + 28);
     std::memcpy(p + 32, targetMac, 6);
-    PutAddress(p + 38, targetIp);
+    AddressBytes(targetIp, p + 38);
     return frame;
 }
 
@@ -71,8 +59,8 @@ bool ParseArp(int nLength, const unsigned char* pFrame, ArpMessage* pMessage)
         return false;
     pMessage->op = p[7];
     std::memcpy(pMessage->senderMac, p + 8, 6);
-    pMessage->senderIp = GetAddress(p + 14);
+    pMessage->senderIp = AddressValue(p + 14);
     std::memcpy(pMessage->targetMac, p + 18, 6);
-    pMessage->targetIp = GetAddress(p + 24);
+    pMessage->targetIp = AddressValue(p + 24);
     return true;
 }

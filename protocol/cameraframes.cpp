@@ -1,5 +1,7 @@
 #include "cameraframes.h"
 
+#include "fieldtext.h"
+
 #include <cstring>
 
 namespace {
@@ -12,6 +14,8 @@ const int NAME_OFFSET = 57;
 const int USER_OFFSET = 90;
 const int PASSWORD_OFFSET = 123;
 const int PASSWORD_WIRE_SIZE = 32;
+const int NETWORK_TYPE_OFFSET = 18;
+const int ENCRYPTION_OFFSET = 19;
 const int SSID_OFFSET = 20;
 const int SSID_WIRE_CHARS = 32;
 const int KEY_OFFSET = 53;
@@ -19,25 +23,17 @@ const int KEY_OFFSET = 53;
 const int TRACE_LIMIT_NETWORK = 90;  // bytes 0-89; 90-154 hold user name and password
 const int TRACE_LIMIT_WLAN = 53;     // bytes 0-52; 53-116 hold the key
 
-size_t BoundedLength(const char* psz, size_t nMax)
-{
-    size_t n = 0;
-    while (n < nMax && psz[n] != '\0')
-        ++n;
-    return n;
-}
-
+// A frame's text field into a record's: what fits, always terminated.
 void CopyText(char* pDest, const unsigned char* pSrc, int nWidth)
 {
-    std::memset(pDest, 0, TEXT_FIELD_SIZE);
-    std::memcpy(pDest, pSrc, static_cast<size_t>(nWidth));
-    pDest[TEXT_FIELD_SIZE - 1] = '\0';
+    PutFieldText(pDest, TEXT_FIELD_SIZE, reinterpret_cast<const char*>(pSrc), static_cast<size_t>(nWidth));
 }
 
+// A record's text into a frame's field of nWidth bytes: the text up to its
+// zero byte; a text that fills the field carries no terminator.
 void PutTextField(unsigned char* pDest, const char* psz, int nWidth)
 {
-    size_t n = BoundedLength(psz, static_cast<size_t>(nWidth));
-    std::memcpy(pDest, psz, n);
+    std::memcpy(pDest, psz, FieldTextLength(psz, static_cast<size_t>(nWidth)));
 }
 
 void PutPort(unsigned char* pDest, int32_t port)
@@ -97,6 +93,58 @@ int AccessPointSignalPercent(unsigned char signal)
     return signal * 100 / 255;
 }
 
+void WriteFrameHeader(unsigned char* pFrame, const unsigned char* pDest, const unsigned char* pSource,
+                      unsigned char opcode)
+{
+    std::memcpy(pFrame, pDest, 6);
+    std::memcpy(pFrame + 6, pSource, 6);
+    pFrame[12] = FRAME_TYPE_0;
+    pFrame[13] = FRAME_TYPE_1;
+    pFrame[14] = PROTOCOL_TAG_0;
+    pFrame[15] = PROTOCOL_TAG_1;
+    pFrame[16] = PROTOCOL_TAG_2;
+    pFrame[OPCODE_OFFSET] = opcode;
+}
+
+void WriteNetworkLayout(unsigned char* p, const CameraRecord& record)
+{
+    const unsigned char* addresses[] = {record.ip, record.netMask, record.gateway,
+                                        record.dns1, record.dns2, record.dns3};
+    for (int i = 0; i < 6; ++i)
+        std::memcpy(p + IP_OFFSET + 4 * i, addresses[i], 4);
+    PutPort(p + PORT1_OFFSET, record.port1);
+    PutPort(p + PORT2_OFFSET, record.port2);
+    p[WIFI_OFFSET] = record.wifiCapability;
+    // Bytes 47-56 are reserved and stay as they are (zero).
+    PutTextField(p + NAME_OFFSET, record.cameraName, TEXT_FIELD_SIZE);
+    PutTextField(p + USER_OFFSET, record.userName, TEXT_FIELD_SIZE);
+    PutTextField(p + PASSWORD_OFFSET, record.password, PASSWORD_WIRE_SIZE);
+}
+
+void ReadNetworkLayout(const unsigned char* p, CameraRecord* pRecord)
+{
+    unsigned char* addresses[] = {pRecord->ip,   pRecord->netMask, pRecord->gateway,
+                                  pRecord->dns1, pRecord->dns2,    pRecord->dns3};
+    for (int i = 0; i < 6; ++i)
+        std::memcpy(addresses[i], p + IP_OFFSET + 4 * i, 4);
+    pRecord->port1 = p[PORT1_OFFSET] + 256 * p[PORT1_OFFSET + 1];
+    pRecord->port2 = p[PORT2_OFFSET] + 256 * p[PORT2_OFFSET + 1];
+    pRecord->wifiCapability = p[WIFI_OFFSET];
+    CopyText(pRecord->cameraName, p + NAME_OFFSET, TEXT_FIELD_SIZE);
+    CopyText(pRecord->userName, p + USER_OFFSET, TEXT_FIELD_SIZE);
+    CopyText(pRecord->password, p + PASSWORD_OFFSET, PASSWORD_WIRE_SIZE);
+}
+
+void ReadSetWirelessRequest(const unsigned char* p, WirelessRequest* pRequest)
+{
+    pRequest->networkType = p[NETWORK_TYPE_OFFSET];
+    pRequest->encryption = p[ENCRYPTION_OFFSET];
+    const char* pSsid = reinterpret_cast<const char*>(p + SSID_OFFSET);
+    const char* pKey = reinterpret_cast<const char*>(p + KEY_OFFSET);
+    PutFieldText(pRequest->ssid, sizeof(pRequest->ssid), pSsid, FieldTextLength(pSsid, SSID_WIRE_CHARS));
+    PutFieldText(pRequest->key, sizeof(pRequest->key), pKey, FieldTextLength(pKey, KEY_FIELD_SIZE));
+}
+
 void BuildDiscoveryRequest(CDiscoveryPacket& packet)
 {
     // The constructor already wrote the whole request.
@@ -112,17 +160,7 @@ void BuildAccessPointScanRequest(CDiscoveryPacket& packet)
 void BuildSetNetworkRequest(CNetworkPacket& packet, const CameraRecord& record)
 {
     packet.SetDestination(record.mac);
-    unsigned char* p = packet.GetData();
-    const unsigned char* addresses[] = {record.ip, record.netMask, record.gateway,
-                                        record.dns1, record.dns2, record.dns3};
-    for (int i = 0; i < 6; ++i)
-        std::memcpy(p + IP_OFFSET + 4 * i, addresses[i], 4);
-    PutPort(p + PORT1_OFFSET, record.port1);
-    PutPort(p + PORT2_OFFSET, record.port2);
-    p[WIFI_OFFSET] = record.wifiCapability;
-    PutTextField(p + NAME_OFFSET, record.cameraName, TEXT_FIELD_SIZE);
-    PutTextField(p + USER_OFFSET, record.userName, TEXT_FIELD_SIZE);
-    PutTextField(p + PASSWORD_OFFSET, record.password, PASSWORD_WIRE_SIZE);
+    WriteNetworkLayout(packet.GetData(), record);
     packet.SetOpcode(SetNetworkOpcode(record.interfaceType, record.addressMode));
 }
 
@@ -131,8 +169,8 @@ void BuildSetWirelessRequest(CWlanPacket& packet, const unsigned char* pMac, uns
 {
     packet.SetDestination(pMac);
     unsigned char* p = packet.GetData();
-    p[18] = networkType;
-    p[19] = encryption;
+    p[NETWORK_TYPE_OFFSET] = networkType;
+    p[ENCRYPTION_OFFSET] = encryption;
     PutTextField(p + SSID_OFFSET, pszSsid, SSID_WIRE_CHARS);
     PutTextField(p + KEY_OFFSET, pKey, KEY_FIELD_SIZE);
 }
@@ -145,16 +183,7 @@ void ParseDiscoveryReply(int nLength, const unsigned char* pFrame, CameraRecord*
 
     std::memset(pRecord, 0, sizeof(*pRecord));
     std::memcpy(pRecord->mac, reply.GetSourceAddress(), 6);
-    unsigned char* addresses[] = {pRecord->ip,   pRecord->netMask, pRecord->gateway,
-                                  pRecord->dns1, pRecord->dns2,    pRecord->dns3};
-    for (int i = 0; i < 6; ++i)
-        std::memcpy(addresses[i], p + IP_OFFSET + 4 * i, 4);
-    pRecord->port1 = p[PORT1_OFFSET] + 256 * p[PORT1_OFFSET + 1];
-    pRecord->port2 = p[PORT2_OFFSET] + 256 * p[PORT2_OFFSET + 1];
-    pRecord->wifiCapability = p[WIFI_OFFSET];
-    CopyText(pRecord->cameraName, p + NAME_OFFSET, TEXT_FIELD_SIZE);
-    CopyText(pRecord->userName, p + USER_OFFSET, TEXT_FIELD_SIZE);
-    CopyText(pRecord->password, p + PASSWORD_OFFSET, PASSWORD_WIRE_SIZE);
+    ReadNetworkLayout(p, pRecord);
     pRecord->currentStatus = static_cast<unsigned char>(p[OPCODE_OFFSET] >> 4);
     pRecord->interfaceType = 0;
     pRecord->addressMode = 0;

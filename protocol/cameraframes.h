@@ -7,6 +7,36 @@
 #include "scanpacket.h"
 #include "statustable.h"
 
+// Bytes 0-17 of every protocol frame: destination, source, frame type,
+// protocol tag and opcode. The simulator's cameras write their replies'
+// headers through it.
+void WriteFrameHeader(unsigned char* pFrame, const unsigned char* pDest, const unsigned char* pSource,
+                      unsigned char opcode);
+
+// The discovery reply and the set-network request share one layout of
+// SCAN_PACKET_SIZE bytes: after the header the six addresses (ip, mask,
+// gateway, three name servers), both ports (low byte first), the wireless
+// capability, ten reserved bytes, the camera name and user name (33 bytes
+// each: 32 characters, or 33 without a terminator) and the password (32).
+// The scanner writes requests and the simulator its replies by it; only
+// these bytes are written, the rest of the frame stays as it is.
+void WriteNetworkLayout(unsigned char* pFrame, const CameraRecord& record);
+// Reads the same fields of a frame of at least SCAN_PACKET_SIZE bytes into
+// the record (texts cut to 32 characters and terminated); nothing else of
+// the record is touched.
+void ReadNetworkLayout(const unsigned char* pFrame, CameraRecord* pRecord);
+
+// A set-wireless request's fields as a camera takes them: network type,
+// encryption code, the SSID (32 characters at most) and the key (64).
+struct WirelessRequest {
+    unsigned char networkType;
+    unsigned char encryption;
+    char ssid[SSID_FIELD_SIZE];
+    char key[KEY_BUFFER_SIZE];
+};
+// From a frame of at least WLAN_PACKET_SIZE bytes.
+void ReadSetWirelessRequest(const unsigned char* pFrame, WirelessRequest* pRequest);
+
 void BuildDiscoveryRequest(CDiscoveryPacket& packet);
 void BuildAccessPointScanRequest(CDiscoveryPacket& packet);
 void BuildSetNetworkRequest(CNetworkPacket& packet, const CameraRecord& record);

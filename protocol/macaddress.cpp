@@ -3,9 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace {
-
-int HexDigit(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -16,11 +14,13 @@ int HexDigit(char c)
     return -1;
 }
 
+namespace {
+
 // Two hexadecimal digits as one byte; false when either is no digit.
 bool HexByte(const char* p, unsigned char* pByte)
 {
-    int hi = HexDigit(p[0]);
-    int lo = HexDigit(p[1]);
+    int hi = HexDigitValue(p[0]);
+    int lo = HexDigitValue(p[1]);
     if (hi < 0 || lo < 0)
         return false;
     *pByte = static_cast<unsigned char>(hi * 16 + lo);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char c);
+
 // "00:1A:2B:3C:4D:5E": how both programs show a MAC.
 std::string FormatMacColons(const unsigned char* pMac);
 // "00:1a:2b:3c:4d:5e": how the simulator's camera files spell one.

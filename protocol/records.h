@@ -14,6 +14,9 @@ const int WLAN_PACKET_SIZE = 117;
 const unsigned char FRAME_TYPE_0 = 0x23;
 const unsigned char FRAME_TYPE_1 = 0x2A;
 const int MIN_PROTOCOL_FRAME = 14;
+const unsigned char PROTOCOL_TAG_0 = 0x90;
+const unsigned char PROTOCOL_TAG_1 = 0x23;
+const unsigned char PROTOCOL_TAG_2 = 0x2A;
 const int OPCODE_OFFSET = 17;
 const int PAYLOAD_OFFSET = 18;
 

@@ -1,5 +1,7 @@
 #include "recordtexts.h"
 
+#include "fieldtext.h"
+#include "hostaddress.h"
 #include "statustable.h"
 
 #include <cstdio>
@@ -39,6 +41,13 @@ std::string FormatIPv4(const unsigned char* a)
     return std::string(sz, static_cast<size_t>(p - sz));
 }
 
+std::string FormatIPv4Value(uint32_t address)
+{
+    unsigned char bytes[4];
+    AddressBytes(address, bytes);
+    return FormatIPv4(bytes);
+}
+
 std::string CameraCellText(const CameraRecord& r, int nColumn)
 {
     switch (nColumn) {
@@ -69,13 +78,8 @@ std::string AccessPointCellText(const AccessPointRecord& a, int nColumn)
 {
     char sz[24];
     switch (nColumn) {
-    case 0: {
-        // Up to the first zero byte, at most the field's 33 bytes.
-        size_t n = 0;
-        while (n < sizeof(a.ssid) && a.ssid[n] != '\0')
-            ++n;
-        return std::string(a.ssid, n);
-    }
+    case 0:
+        return FieldText(a.ssid);
     case 1:
         std::snprintf(sz, sizeof(sz), "%d", a.channel);
         return sz;

@@ -5,6 +5,7 @@
 #include "macaddress.h"
 #include "records.h"
 
+#include <cstdint>
 #include <string>
 
 const int CAMERA_COLUMNS = 6;
@@ -17,6 +18,8 @@ const int FRAME_LOG_BYTES = 42;
 std::string FormatMacSpaced(const unsigned char* pMac);
 // "192.168.1.10"
 std::string FormatIPv4(const unsigned char* pAddress);
+// The same of an address as one number, first byte highest (hostaddress.h).
+std::string FormatIPv4Value(uint32_t address);
 
 // Cell i of a camera row: MAC, IP, Net Mask, Gateway, WIFI Capability,
 // Current Status. A status outside 1-6 reads "Unknown (n)".

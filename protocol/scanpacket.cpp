@@ -27,9 +27,9 @@ void CScanPacket::SetFrameType()
 
 void CScanPacket::SetProtocolTag()
 {
-    m_pData[14] = 0x90;
-    m_pData[15] = 0x23;
-    m_pData[16] = 0x2A;
+    m_pData[14] = PROTOCOL_TAG_0;
+    m_pData[15] = PROTOCOL_TAG_1;
+    m_pData[16] = PROTOCOL_TAG_2;
 }
 
 void CScanPacket::SetOpcode(unsigned char opcode)

@@ -1,24 +1,10 @@
 #include "setnetwork.h"
 
+#include "fieldtext.h"
 #include "settingsrules.h"
 #include "statustable.h"
 
 #include <cstring>
-
-namespace {
-
-std::string RecordText(const char* psz, size_t nCapacity)
-{
-    return std::string(psz, strnlen(psz, nCapacity));
-}
-
-void PutText(char* pDest, const std::string& text)
-{
-    std::memset(pDest, 0, TEXT_FIELD_SIZE);
-    std::memcpy(pDest, text.data(), text.size() < size_t(MAX_TEXT_CHARS) ? text.size() : size_t(MAX_TEXT_CHARS));
-}
-
-}  // namespace
 
 CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& change)
 {
@@ -34,9 +20,9 @@ CameraRecord BuildSetRecord(const CameraRecord& camera, const NetworkChange& cha
     std::memcpy(r.dns3, change.hasDns[2] ? change.dns[2] : camera.dns3, 4);
     r.port1 = change.hasPort ? change.port : camera.port1;
     r.port2 = change.hasPort2 ? change.port2 : camera.port2;
-    PutText(r.cameraName, change.hasName ? change.name : RecordText(camera.cameraName, sizeof(camera.cameraName)));
-    PutText(r.userName, change.hasUser ? change.user : RecordText(camera.userName, sizeof(camera.userName)));
-    PutText(r.password, change.hasPassword ? change.password : RecordText(camera.password, sizeof(camera.password)));
+    PutFieldText(r.cameraName, change.hasName ? change.name : FieldText(camera.cameraName));
+    PutFieldText(r.userName, change.hasUser ? change.user : FieldText(camera.userName));
+    PutFieldText(r.password, change.hasPassword ? change.password : FieldText(camera.password));
     if (change.interfaceType != 0)
         r.interfaceType = change.interfaceType;
     else
@@ -95,9 +81,8 @@ NetworkChange ChangedFields(const CameraRecord& camera, const NetworkChange& cha
         changed.hasDns[i] = change.hasDns[i] && std::memcmp(change.dns[i], servers[i], 4) != 0;
     changed.hasPort = change.hasPort && change.port != camera.port1;
     changed.hasPort2 = change.hasPort2 && change.port2 != camera.port2;
-    changed.hasName = change.hasName && change.name != RecordText(camera.cameraName, sizeof(camera.cameraName));
-    changed.hasUser = change.hasUser && change.user != RecordText(camera.userName, sizeof(camera.userName));
-    changed.hasPassword =
-        change.hasPassword && change.password != RecordText(camera.password, sizeof(camera.password));
+    changed.hasName = change.hasName && change.name != FieldText(camera.cameraName);
+    changed.hasUser = change.hasUser && change.user != FieldText(camera.userName);
+    changed.hasPassword = change.hasPassword && change.password != FieldText(camera.password);
     return changed;
 }

@@ -1,5 +1,8 @@
 #include "settingsrules.h"
 
+#include "hostaddress.h"
+#include "macaddress.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -31,11 +34,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool IsHexDigit(char c)
-{
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Printable ASCII: what WEP ASCII keys and WPA passphrases are made of.
 bool IsPrintableAscii(const char* psz)
 {
@@ -50,7 +48,7 @@ bool IsPrintableAscii(const char* psz)
 bool IsAllHex(const char* psz)
 {
     for (; *psz != '\0'; ++psz)
-        if (!IsHexDigit(*psz))
+        if (HexDigitValue(*psz) < 0)
             return false;
     return true;
 }
@@ -126,7 +124,7 @@ std::string ParseAddressText(const char* pszField, const char* pszText, unsigned
 
 std::string CheckNetMask(const char* pszField, const unsigned char mask[4])
 {
-    uint32_t value = (uint32_t(mask[0]) << 24) | (uint32_t(mask[1]) << 16) | (uint32_t(mask[2]) << 8) | mask[3];
+    uint32_t value = AddressValue(mask);
     // Contiguous ones from the top: the inverted mask plus one is a power of
     // two (or zero, for 255.255.255.255).
     uint32_t inverted = ~value;
@@ -177,101 +175,32 @@ std::string CheckSsid(const char* pszSsid)
     return CheckTextLength(FIELD_SSID, pszSsid, MAX_SSID_CHARS);
 }
 
-const char* WirelessEncryptionLabel(int encryption)
-{
-    switch (encryption) {
-    case WLAN_ENC_NONE:
-        return "None";
-    case WLAN_ENC_WEP_10_HEX:
-        return "WEP (10 HEX)";
-    case WLAN_ENC_WEP_26_HEX:
-        return "WEP (26 HEX)";
-    case WLAN_ENC_WEP_5_ASCII:
-        return "WEP (5 ASCII)";
-    case WLAN_ENC_WEP_13_ASCII:
-        return "WEP (13 ASCII)";
-    case WLAN_ENC_WPA_TKIP:
-        return "WPA/TKIP";
-    case WLAN_ENC_WPA_AES:
-        return "WPA/AES";
-    default:
-        return nullptr;
-    }
-}
-
 KeyVerdict JudgeWirelessKey(int encryption, const char* pszKey)
 {
     KeyVerdict v;
     const char* key = pszKey != nullptr ? pszKey : "";
     v.nGiven = std::strlen(key);
-    bool bHex = false;
-    switch (encryption) {
-    case WLAN_ENC_NONE:
-        v.nMin = v.nMax = 0;
+    const WirelessEncryption* pEntry = FindWirelessEncryption(encryption);
+    if (pEntry == nullptr) {
+        v.problem = KeyProblem::UNKNOWN_ENCRYPTION;
+        return v;
+    }
+    v.nMin = pEntry->nMinKey;
+    v.nMax = pEntry->nMaxKey;
+    if (pEntry->nMaxKey == 0) {
         if (v.nGiven != 0)
             v.problem = KeyProblem::NOT_EMPTY;
-        return v;
-    case WLAN_ENC_WEP_5_ASCII:
-        v.nMin = v.nMax = 5;
-        break;
-    case WLAN_ENC_WEP_13_ASCII:
-        v.nMin = v.nMax = 13;
-        break;
-    case WLAN_ENC_WEP_10_HEX:
-        v.nMin = v.nMax = 10;
-        bHex = true;
-        break;
-    case WLAN_ENC_WEP_26_HEX:
-        v.nMin = v.nMax = 26;
-        bHex = true;
-        break;
-    case WLAN_ENC_WPA_TKIP:
-    case WLAN_ENC_WPA_AES:
-        v.nMin = 8;
-        v.nMax = 63;
-        break;
-    default:
-        v.problem = KeyProblem::UNKNOWN_ENCRYPTION;
         return v;
     }
     // What the key is made of comes first: a key of the wrong characters is
     // wrong whatever its length.
-    if (bHex ? !IsAllHex(key) : !IsPrintableAscii(key))
-        v.problem = bHex ? KeyProblem::NOT_HEX : KeyProblem::NOT_ASCII;
+    if (pEntry->bHexKey ? !IsAllHex(key) : !IsPrintableAscii(key))
+        v.problem = pEntry->bHexKey ? KeyProblem::NOT_HEX : KeyProblem::NOT_ASCII;
     else if (v.nGiven < v.nMin)
         v.problem = KeyProblem::TOO_SHORT;
     else if (v.nGiven > v.nMax)
         v.problem = KeyProblem::TOO_LONG;
     return v;
-}
-
-std::string CheckWirelessKey(int encryption, const char* pszKey)
-{
-    const char* pszLabel = WirelessEncryptionLabel(encryption);
-    KeyVerdict v = JudgeWirelessKey(encryption, pszKey);
-    if (v.problem == KeyProblem::NONE)
-        return std::string();
-    if (pszLabel == nullptr || v.problem == KeyProblem::UNKNOWN_ENCRYPTION)
-        return Message(FIELD_KEY, "unknown encryption type.");
-    const std::string given = std::to_string(v.nGiven);
-    // The message says what the key must be, never what it is.
-    std::string prefix = std::string("with ") + pszLabel + " the key must be ";
-    switch (encryption) {
-    case WLAN_ENC_NONE:
-        return Message(FIELD_KEY, prefix + "empty; choose an encryption type or clear the key.");
-    case WLAN_ENC_WEP_5_ASCII:
-    case WLAN_ENC_WEP_13_ASCII:
-        return Message(FIELD_KEY, prefix + "exactly " + std::to_string(v.nMin) + " ASCII characters (" + given +
-                                      " were given).");
-    case WLAN_ENC_WEP_10_HEX:
-    case WLAN_ENC_WEP_26_HEX:
-        return Message(FIELD_KEY, prefix + "exactly " + std::to_string(v.nMin) + " hexadecimal digits, 0-9 and A-F (" +
-                                      given + " characters were given" +
-                                      (v.problem == KeyProblem::NOT_HEX ? ", not all of them hexadecimal" : "") +
-                                      ").");
-    default:
-        return Message(FIELD_KEY, prefix + "8 to 63 ASCII characters (" + given + " were given).");
-    }
 }
 
 namespace {

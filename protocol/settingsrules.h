@@ -6,6 +6,7 @@
 #pragma once
 
 #include "records.h"
+#include "wirelessencryption.h"
 
 #include <cstdint>
 #include <string>
@@ -44,13 +45,11 @@ std::string ParsePortText(const char* pszField, const char* pszText, int nMin, i
 std::string CheckTextLength(const char* pszField, const char* pszText, int nMaxChars);
 // The SSID: 1 to 32 characters.
 std::string CheckSsid(const char* pszSsid);
-// The wireless key against the encryption code of the set-wireless request:
-// none: empty; WEP: 5 or 13 ASCII characters, 10 or 26 hexadecimal digits;
-// WPA: 8 to 63 ASCII characters. Codes outside 0-6 are refused.
-std::string CheckWirelessKey(int encryption, const char* pszKey);
-
-// The same rule as data, for a program that words it itself. The key is
-// judged as the bytes the request carries.
+// The wireless key against the encryption code of the set-wireless request,
+// as data that each program words itself: none: empty; WEP: 5 or 13 ASCII
+// characters, 10 or 26 hexadecimal digits; WPA: 8 to 63 ASCII characters
+// (the table in wirelessencryption.h). Codes outside it are refused. The
+// key is judged as the bytes the request carries.
 enum class KeyProblem {
     NONE,
     UNKNOWN_ENCRYPTION,
@@ -67,9 +66,6 @@ struct KeyVerdict {
     size_t nMax = 0;
 };
 KeyVerdict JudgeWirelessKey(int encryption, const char* pszKey);
-
-// Label of an encryption code as the window offers it ("WPA/AES"), or null.
-const char* WirelessEncryptionLabel(int encryption);
 
 // Every field of a set-network record that a request carries: the net mask
 // shape, both ports (port1 1-65535, port2 0-65535 since it is only ever the

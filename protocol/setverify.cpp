@@ -1,19 +1,11 @@
 #include "setverify.h"
 
 #include "cameraframes.h"
+#include "fieldtext.h"
 #include "recordtexts.h"
 #include "statustable.h"
 
 #include <cstring>
-
-namespace {
-
-std::string BoundedText(const char* psz, size_t nCapacity)
-{
-    return std::string(psz, strnlen(psz, nCapacity));
-}
-
-}  // namespace
 
 std::vector<FieldDifference> CompareWithRequest(const CameraRecord& reported, const CameraRecord& sent,
                                                 const NetworkChange& change)
@@ -31,8 +23,7 @@ std::vector<FieldDifference> CompareWithRequest(const CameraRecord& reported, co
     address(SET_FIELD_DNS2, change.hasDns[1], reported.dns2, sent.dns2);
     address(SET_FIELD_DNS3, change.hasDns[2], reported.dns3, sent.dns3);
     if (std::strncmp(reported.cameraName, sent.cameraName, TEXT_FIELD_SIZE) != 0)
-        fields.push_back({SET_FIELD_CAMERA_NAME, BoundedText(reported.cameraName, TEXT_FIELD_SIZE),
-                          BoundedText(sent.cameraName, TEXT_FIELD_SIZE)});
+        fields.push_back({SET_FIELD_CAMERA_NAME, FieldText(reported.cameraName), FieldText(sent.cameraName)});
     if (reported.port1 != sent.port1)
         fields.push_back({SET_FIELD_PORT1, std::to_string(reported.port1), std::to_string(sent.port1)});
     if (reported.port2 != sent.port2)

@@ -1,5 +1,6 @@
 // The camera file / dump text format.
 #include "segmentfile.h"
+#include "recordtexts.h"
 #include "segmentgenerator.h"
 #include "simtestutil.h"
 #include "statefiles.h"
@@ -52,7 +53,7 @@ TEST(Addresses, ParseAndFormat)
     EXPECT_FALSE(ParseMacText("02:4b:aa:00:ff:1g", mac));
     unsigned char ip[4];
     ASSERT_TRUE(ParseIpv4("255.0.10.1", ip));
-    EXPECT_EQ("255.0.10.1", FormatIpv4(ip));
+    EXPECT_EQ("255.0.10.1", FormatIPv4(ip));
     for (const char* bad : {"256.0.0.1", "1.2.3", "1.2.3.4.5", "1..2.3", "a.b.c.d", "1.2.3.4 ", "1234.1.1.1", ""})
         EXPECT_FALSE(ParseIpv4(bad, ip)) << bad;
 }

@@ -14,6 +14,7 @@
 // (written to FILE), so that every field is also seen missing or cut.
 #include "cameraframes.h"
 #include "capturefile.h"
+#include "recordtexts.h"
 #include "segmentfile.h"
 #include "settingsrules.h"
 #include "statustable.h"
@@ -235,7 +236,7 @@ void CheckCameraFields(CPacketCheck& check, const CameraRecord& r, int nLength)
                      {"kestrova.dns2", r.dns2, 34},       {"kestrova.dns3", r.dns3, 38}};
     for (const auto& a : addresses) {
         if (nLength >= a.nAt + 4)
-            check.Show(a.pszName, FormatIpv4(a.pAddress));
+            check.Show(a.pszName, FormatIPv4(a.pAddress));
         else
             check.Has(a.pszName, false);
     }
@@ -498,11 +499,11 @@ std::vector<FilterCase> FilterCases(const SimSegment& segment)
                     (bToCamera && std::memcmp(f.Destination(), a.mac, 6) == 0);
          },
          false},
-        {"kestrova.ip == " + FormatIpv4(b.ip),
+        {"kestrova.ip == " + FormatIPv4(b.ip),
          [&b](const RawFrame& f) { return f.IsCameraLayout() && f.BytesAre(18, b.ip, 4); }, false},
-        {"kestrova.netmask == " + FormatIpv4(c.netMask),
+        {"kestrova.netmask == " + FormatIPv4(c.netMask),
          [&c](const RawFrame& f) { return f.IsCameraLayout() && f.BytesAre(22, c.netMask, 4); }, false},
-        {"kestrova.gateway == " + FormatIpv4(d.gateway),
+        {"kestrova.gateway == " + FormatIPv4(d.gateway),
          [&d](const RawFrame& f) { return f.IsCameraLayout() && f.BytesAre(26, d.gateway, 4); }, false},
         {"kestrova.port == " + std::to_string(e.port1),
          [&e](const RawFrame& f) {

@@ -129,6 +129,46 @@ INSTANTIATE_TEST_SUITE_P(Secrets, WirelessKeys,
                                            KeyCase{"wpa-tkip", "short12", false},
                                            KeyCase{"wpa-aes", "longenough", true}, KeyCase{"none", "", true}));
 
+// What a refused key is told, word for word: what the encryption takes and
+// how many characters were given, never the key.
+TEST(Secrets, ARefusedKeySaysWhatTheEncryptionTakes)
+{
+    const std::string longKey(65, 'k');
+    struct {
+        const char* pszEnc;
+        const char* pszKey;
+        const char* pszMessage;
+    } cases[] = {
+        {"wep5", "abcd",
+         "kestrova-cli: the wireless key: with WEP (5 ASCII) the key must be exactly 5 ASCII characters (4 were "
+         "given).\n"},
+        {"wep13", "abcdefghijklmn",
+         "kestrova-cli: the wireless key: with WEP (13 ASCII) the key must be exactly 13 ASCII characters (14 were "
+         "given).\n"},
+        {"wep10hex", "012345678g",
+         "kestrova-cli: the wireless key: with WEP (10 HEX) the key must be exactly 10 hexadecimal digits, 0-9 and "
+         "A-F (10 characters were given, not all of them hexadecimal).\n"},
+        {"wep26hex", "0123456789",
+         "kestrova-cli: the wireless key: with WEP (26 HEX) the key must be exactly 26 hexadecimal digits, 0-9 and "
+         "A-F (10 characters were given).\n"},
+        {"wpa-tkip", "short12",
+         "kestrova-cli: the wireless key: with WPA/TKIP the key must be 8 to 63 ASCII characters (7 were given).\n"},
+        {"wpa-aes", "\xC3\xA9",
+         "kestrova-cli: the wireless key: with WPA/AES the key must be 8 to 63 ASCII characters (1 were given, and "
+         "it is not ASCII).\n"},
+        {"wpa-aes", longKey.c_str(), "kestrova-cli: the wireless key: must be at most 64 characters.\n"},
+    };
+    for (const auto& c : cases) {
+        CFakeSegment segment(TestSegment(3), SimBehaviour());
+        FakeRun run(segment);
+        run.environment["KESTROVA_WIFI_KEY"] = c.pszKey;
+        std::string mac = FormatMacColons(segment.Simulator().GetSegment().cameras[2].record.mac);
+        EXPECT_EQ(run.Run({"wifi-set", mac, "--ssid", "Yard", "--enc", c.pszEnc, "--wait", "200"}), 2) << c.pszEnc;
+        EXPECT_EQ(run.err.str(), c.pszMessage);
+        EXPECT_EQ(segment.Sent().size(), static_cast<size_t>(segment.SentWithOpcode(OP_DISCOVER)));
+    }
+}
+
 // A secret file saved by a Windows editor starts with a byte-order mark: it
 // is no part of the secret. A key's length is told in the characters the
 // user typed, and a key that is not ASCII is said to be so.

@@ -150,6 +150,5 @@ TEST(HostAddress, WirelessKeyVerdicts)
         KeyVerdict v = JudgeWirelessKey(c.encryption, c.pszKey);
         EXPECT_EQ(static_cast<int>(v.problem), static_cast<int>(c.problem)) << c.encryption << " " << c.pszKey;
         EXPECT_EQ(v.nGiven, std::strlen(c.pszKey));
-        EXPECT_EQ(CheckWirelessKey(c.encryption, c.pszKey).empty(), c.problem == KeyProblem::NONE);
     }
 }

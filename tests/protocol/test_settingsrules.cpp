@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -142,14 +143,9 @@ TEST(SettingsRules, KeysFitTheirEncryption)
         {-1, "", false},
     };
     for (const auto& c : cases) {
-        std::string error = CheckWirelessKey(c.encryption, c.key.c_str());
-        EXPECT_EQ(error.empty(), c.ok) << c.encryption << " '" << c.key << "': " << error;
-        if (!c.ok) {
-            EXPECT_EQ(0u, error.find("KEY: ")) << error;
-            if (c.key.size() >= 4) {
-                EXPECT_EQ(std::string::npos, error.find(c.key)) << "the message repeats the key: " << error;
-            }
-        }
+        KeyVerdict v = JudgeWirelessKey(c.encryption, c.key.c_str());
+        EXPECT_EQ(v.problem == KeyProblem::NONE, c.ok) << c.encryption << " '" << c.key << "'";
+        EXPECT_EQ(v.nGiven, c.key.size());
     }
 }
 
@@ -186,3 +182,32 @@ TEST(SettingsRules, WholeSetNetworkRecord)
 }
 
 }  // namespace
+
+TEST(SettingsRules, EncryptionTableNamesEachCodeOnce)
+{
+    std::set<int> codes;
+    std::set<std::string> labels, words;
+    for (const WirelessEncryption& entry : WIRELESS_ENCRYPTIONS) {
+        codes.insert(entry.code);
+        labels.insert(entry.pszLabel);
+        words.insert(entry.pszWord);
+        EXPECT_EQ(FindWirelessEncryption(entry.code), &entry);
+        EXPECT_EQ(FindWirelessEncryptionWord(entry.pszWord), &entry);
+        EXPECT_STREQ(WirelessEncryptionLabel(entry.code), entry.pszLabel);
+        // The key rule follows the entry: its shortest key of the right
+        // characters is taken, one character less is not.
+        std::string key(entry.nMinKey, entry.bHexKey ? 'A' : 'k');
+        EXPECT_EQ(JudgeWirelessKey(entry.code, key.c_str()).problem, KeyProblem::NONE) << entry.pszWord;
+        if (entry.nMinKey > 0) {
+            EXPECT_EQ(JudgeWirelessKey(entry.code, key.substr(1).c_str()).problem, KeyProblem::TOO_SHORT);
+        }
+    }
+    EXPECT_EQ(codes, (std::set<int>{WLAN_ENC_NONE, WLAN_ENC_WEP_10_HEX, WLAN_ENC_WEP_26_HEX, WLAN_ENC_WEP_5_ASCII,
+                                    WLAN_ENC_WEP_13_ASCII, WLAN_ENC_WPA_TKIP, WLAN_ENC_WPA_AES}));
+    EXPECT_EQ(labels.size(), codes.size());
+    EXPECT_EQ(words.size(), codes.size());
+    EXPECT_EQ(FindWirelessEncryption(7), nullptr);
+    EXPECT_EQ(WirelessEncryptionLabel(-1), nullptr);
+    EXPECT_EQ(FindWirelessEncryptionWord("WPA-AES"), nullptr);
+    EXPECT_EQ(WirelessEncryptionWords(), "none, wep5, wep13, wep10hex, wep26hex, wpa-tkip or wpa-aes");
+}
