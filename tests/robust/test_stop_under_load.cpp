@@ -18,8 +18,11 @@ const int CHANGES = 200;
 const int WARM_UP_CHANGES = 20;
 // A change stops the worker (the receive loop gets 100 x 10 ms, the thread
 // body 100 x 10 ms more) and starts it again, which may first give a worker
-// that an earlier stop gave up on one more second.
-const DWORD CHANGE_BOUND_MS = 3000;
+// that an earlier stop gave up on one more second: 3 s of nominal waits.
+// Each 10 ms wait takes longer on a loaded machine (seen: 3.4 s for one
+// change with four suites and a build beside it), so the bound here is what
+// only a stop that hangs would pass; the longest change is printed.
+const DWORD CHANGE_BOUND_MS = 10000;
 const DWORD HANDLE_SLACK = 16;
 const uint64_t MEMORY_SLACK = 4u * 1024 * 1024;
 
