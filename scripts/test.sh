@@ -61,7 +61,7 @@ ctest --test-dir build/x86_64 --output-on-failure -j "$test_jobs" || status=1
 # emulation: the i686 build on a wire needs a full virtual machine.
 echo "== i686 tests (emulated)"
 KESTROVA_PREFIX_ONLY=1 build/i686/wine-run.sh
-i686_emulated='^(protocol_tests|ui_maskedit_tests|ui_finder_tests|ui_finder_driver_tests|ui_finder_codepage_[0-9]+|link_tests|scanner_tests|link_driver_local|link_driver_no_capture|dll_plant|fault_tests|capture_header|driver_tests)$'
+i686_emulated='^(protocol_tests|ui_maskedit_tests|ui_finder_tests|ui_finder_driver_tests|ui_finder_codepage_[0-9]+|ui_crossing_tests|link_tests|scanner_tests|link_driver_local|link_driver_no_capture|dll_plant|fault_tests|capture_header|driver_tests)$'
 ctest --test-dir build/i686 --output-on-failure -j "$test_jobs" -R "$i686_emulated" || status=1
 
 wait "$native_pid" || status=1
