@@ -25,6 +25,11 @@ bool IsWordChar(char c)
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // Replaces every occurrence of value in text that stands as a word of its
 // own (no letter or digit right before or after it).
 void ReplaceWord(std::string* pText, const std::string& value, const std::string& replacement)
@@ -36,6 +41,14 @@ void ReplaceWord(std::string* pText, const std::string& value, const std::string
         size_t nEnd = nFrom + value.size();
         bool bStarts = nFrom == 0 || !IsWordChar((*pText)[nFrom - 1]) || !IsWordChar(value.front());
         bool bEnds = nEnd == pText->size() || !IsWordChar((*pText)[nEnd]) || !IsWordChar(value.back());
+        // A number of the message's own ("from 0.1 to 3600 s") is one word:
+        // a typed "0" is not found in it.
+        if (bStarts && nFrom >= 2 && (*pText)[nFrom - 1] == '.' && IsDigit((*pText)[nFrom - 2]) &&
+            IsDigit(value.front()))
+            bStarts = false;
+        if (bEnds && nEnd + 1 < pText->size() && (*pText)[nEnd] == '.' && IsDigit((*pText)[nEnd + 1]) &&
+            IsDigit(value.back()))
+            bEnds = false;
         if (bStarts && bEnds) {
             pText->replace(nFrom, value.size(), replacement);
             nFrom += replacement.size();

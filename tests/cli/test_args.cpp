@@ -107,6 +107,11 @@ TEST(Args, ParseErrorsKeepOptionNamesAndCommandWords)
     EXPECT_EQ(ParseErrorText("Could not convert: --wait = abc", false, {"list", "--wait=abc"}, words),
               "Could not convert: --wait = <value>");
     EXPECT_EQ(ParseErrorText("list: too many", false, {"list"}, words), "list: too many");
+    // A typed value that is only a part of a number of the message is no word of it.
+    EXPECT_EQ(ParseErrorText("--timeout: the time must be from 0.1 to 3600 s", false, {"set", "--timeout", "0"}, words),
+              "--timeout: the time must be from 0.1 to 3600 s");
+    EXPECT_EQ(ParseErrorText("--timeout: the time must be from 0.1 to 3600 s", false, {"set", "--timeout", "1"}, words),
+              "--timeout: the time must be from 0.1 to 3600 s");
     EXPECT_EQ(ParseErrorText("The following arguments were not expected: b a", true, {"list", "a", "b"}, words),
               "arguments 2, 3 are not taken by the command (values are not repeated here, as one may be a secret)");
     EXPECT_EQ(ParseErrorText("The following argument was not expected: -Pw7x", true, {"set", "-Pw7x"}, words),

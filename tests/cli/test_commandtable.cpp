@@ -125,10 +125,11 @@ TEST(CommandTable, EveryFormatIsCheckedByItsCommandsWords)
 
 TEST(CommandTable, TheIntervalHasOneRangeCheckedWhereItIsRead)
 {
-    for (const char* pszInterval : {"0.05", "50ms", "3601", "2h"}) {
+    for (const char* pszInterval : {"0", "0.05", "50ms", "3601", "2h"}) {
         CountedRun counted;
         EXPECT_EQ(counted.run.Run({"watch", "--interval", pszInterval}), 2) << pszInterval;
         EXPECT_NE(counted.run.err.str().find("--interval"), std::string::npos) << counted.run.err.str();
+        // The bounds are said whole, even where the typed value is part of one.
         EXPECT_NE(counted.run.err.str().find("from 0.1 to 3600 s"), std::string::npos) << counted.run.err.str();
         EXPECT_EQ(counted.nOpened, 0) << pszInterval;
     }
