@@ -133,15 +133,16 @@ mke2fs -q -t ext4 -d "$payload" -L kestrova-run "$vm/payload.img" 2G
 say "booting the guest (no acceleration; the run takes several minutes)"
 console="$vm/console.log"
 # No network device: the guest's only segments are its own veth pairs.
-timeout 3000 qemu-system-x86_64 -accel tcg -cpu max,-smap -smp 2 -m 3072 \
+timeout 5400 qemu-system-x86_64 -accel tcg -cpu max,-smap -smp 2 -m 3072 \
     -kernel "$vm/vmlinuz" -initrd "$vm/initrd.img" \
     -append "root=/dev/vda rw console=ttyS0 init=/sbin/kestrova-init quiet" \
     -drive "file=$image,format=raw,if=virtio,snapshot=on" \
     -drive "file=$vm/payload.img,format=raw,if=virtio" \
     -nic none -nographic -no-reboot -serial "file:$console" -monitor none || true
-# The console without the kernel's messages and the terminal's escapes,
-# then each part's verdict.
-tr -d '\r' <"$console" | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | grep -v '^\[ *[0-9.]*\]' || true
+# The console without the kernel's messages and the terminal's escapes
+# (Wine's console writes a space as "erase, cursor right"), then each part's
+# verdict.
+tr -d '\r' <"$console" | sed 's/\x1b\[[0-9]*C/ /g; s/\x1b\[[0-9;?]*[a-zA-Z]//g' | grep -v '^\[ *[0-9.]*\] ' || true
 echo "i686-wire: parts:"
 tr -d '\r' <"$console" | grep -E '^--- i686-guest: ' || true
 minutes=$(( ($(date +%s) - started + 30) / 60 ))
