@@ -84,8 +84,8 @@ int CommandContext::Open(const std::string& adapterSpec, bool bStoppable)
     return EXIT_DONE;
 }
 
-bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvName, const char* pszPrompt,
-               std::string* pSecret, std::string* pError)
+SecretOutcome GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvName, const char* pszPrompt,
+                        std::string* pSecret, std::string* pError)
 {
     pError->clear();
     if (!file.empty()) {
@@ -96,7 +96,7 @@ bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvN
         if (in && in.peek() == std::char_traits<char>::eof() && !in.bad()) {
             *pError = std::string(pszOption) + ": the file is empty; its first line must hold the " +
                       (std::strcmp(pszOption, "--key-file") == 0 ? "key" : "password") + "; nothing was sent";
-            return false;
+            return SECRET_REFUSED;
         }
         if (!in || !std::getline(in, *pSecret)) {
             // The name is not repeated: a secret typed where its file
@@ -104,7 +104,7 @@ bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvN
             *pError = std::string(pszOption) + ": the file cannot be read" +
                       (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : std::string()) +
                       "; its name is not repeated here, in case a secret was typed in its place";
-            return false;
+            return SECRET_REFUSED;
         }
         if (!pSecret->empty() && pSecret->back() == '\r')
             pSecret->pop_back();
@@ -112,13 +112,20 @@ bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvN
         // marks the file, it is no part of the secret.
         if (pSecret->compare(0, 3, "\xEF\xBB\xBF") == 0)
             pSecret->erase(0, 3);
-        return true;
+        return SECRET_GIVEN;
     }
     bool bSet = false;
     std::string value = env.getEnv(pszEnvName, &bSet);
     if (bSet) {
         *pSecret = value;
-        return true;
+        return SECRET_GIVEN;
     }
-    return env.promptHidden && env.promptHidden(pszPrompt, pSecret);
+    if (!env.promptHidden)
+        return SECRET_NO_TERMINAL;
+    switch (env.promptHidden(pszPrompt, pSecret)) {
+    case PROMPT_READ: return SECRET_GIVEN;
+    case PROMPT_ENDED: return SECRET_NOT_TYPED;
+    case PROMPT_NO_TERMINAL: break;
+    }
+    return SECRET_NO_TERMINAL;
 }

@@ -45,10 +45,16 @@ struct CommandContext {
     int StopCode() const;
 };
 
+// Where a secret came from, or why none came.
+enum SecretOutcome {
+    SECRET_GIVEN,        // from the file, the environment or the prompt
+    SECRET_REFUSED,      // the file cannot be read or is empty: *pError says so
+    SECRET_NOT_TYPED,    // the prompt ended (Ctrl+D, Ctrl+Z, Ctrl+C) with nothing typed
+    SECRET_NO_TERMINAL,  // neither file nor variable, and no terminal to ask on
+};
 // A secret from its file (first line), else the environment variable, else
-// a prompt without echo when there is a terminal. False with an empty error
-// when none of them gives one; false with an error when the file cannot be
-// read. The secret itself is never part of a message.
-bool GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvName, const char* pszPrompt,
-               std::string* pSecret, std::string* pError);
+// a prompt without echo on the terminal (not standard input, which may hold
+// the plan). The secret itself is never part of a message.
+SecretOutcome GetSecret(CliEnvironment& env, const std::string& file, const char* pszEnvName, const char* pszPrompt,
+                        std::string* pSecret, std::string* pError);
 

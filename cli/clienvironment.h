@@ -5,6 +5,7 @@
 #pragma once
 
 #include "arpprobe.h"
+#include "console.h"
 #include "link.h"
 
 #include <chrono>
@@ -21,14 +22,14 @@ struct CliEnvironment {
     std::function<std::vector<AdapterInfo>(std::string*)> listAdapters;
     std::function<std::unique_ptr<ILink>(const AdapterInfo&, std::string*)> openLink;
     std::function<std::string(const char*, bool*)> getEnv;            // value, and whether it is set
-    std::function<bool(const char*, std::string*)> promptHidden;      // false: no terminal to ask
+    // Asks on the terminal with echo off (PromptHidden); empty: no terminal.
+    std::function<PromptOutcome(const char*, std::string*)> promptHidden;
     std::istream* pIn = nullptr;      // standard input: a plan given as "-"
     std::ostream* pOut = nullptr;
     std::ostream* pErr = nullptr;
     bool bProgress = false;          // standard error is a terminal
     bool bOutTerminal = false;       // standard output is a terminal
     int nOutColumns = 0;             // and its width, 0 when not known (outputwidth.h)
-    bool bInTerminal = false;        // standard input is a terminal (a prompt can ask)
     bool bOutJournal = false;        // standard output is systemd's journal (watch marks each line's priority)
     int nVerbosity = 0;              // -1 with -q (no counts, no progress), 1 with -v
     int nVerifyRoundMs = 1000;       // how often verification asks again

@@ -108,6 +108,18 @@ bool RepeatsCamera(const PlanLine& line, const SetJob& job, const std::vector<Ca
     });
 }
 
+// "standard input, line 3" or "site.csv, lines 3, 5, 8": where the plan's
+// lines are that a message is about.
+std::string LinesText(const std::string& planName, const std::vector<int>& lineNumbers)
+{
+    std::string text = planName + (lineNumbers.size() == 1 ? ", line " : ", lines ");
+    for (size_t i = 0; i < lineNumbers.size() && i < 5; ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(lineNumbers[i]);
+    if (lineNumbers.size() > 5)
+        text += " and " + std::to_string(lineNumbers.size() - 5) + " more";
+    return text;
+}
+
 // The addresses the plan gives, line by line. Before discovery (no cameras)
 // only the lines typed by hand count. A listing row's address that its
 // camera is heard at gives it nothing new: the row changes something else,
@@ -135,7 +147,8 @@ std::vector<PlannedAddress> PlannedAddresses(const std::vector<PlanLine>& lines,
 }
 
 // A plan as apply carries it from its checks before the link to its
-// sending: the plan's lines and their jobs, the password, where the results go.
+// sending: the plan's lines and their jobs, where the results go. The
+// password is no part of it: it is asked for only once the cameras are heard.
 struct ApplyState {
     ApplyOptions options;
     CBatchOutput output;
@@ -145,7 +158,6 @@ struct ApplyState {
     std::vector<PlanLine> lines;
     std::vector<PlannedAddress> planned;
     bool bAnyAddress = false;
-    NetworkChange password;
 
     // A plan refused as a whole: its lines named are "refused" with the
     // reason, the others "not sent", in the report and with --format.
@@ -209,19 +221,6 @@ int CheckApply(CommandContext& context, ApplyState* pState)
     std::vector<AddressConflict> conflicts = CheckPlanDuplicates(s.planned, std::vector<uint32_t>());
     if (!conflicts.empty())
         return s.Refuse(context, conflicts);
-    bool bAnyPppoe = std::any_of(s.lines.begin(), s.lines.end(),
-                                 [](const PlanLine& l) { return l.change.addressMode == ADDRESS_PPPOE; });
-    if ((bAnyPppoe || !options.pppoePasswordFile.empty()) &&
-        !TakePassword(context, options.pppoePasswordFile, bAnyPppoe, &s.password)) {
-        s.ReportRefused(context, {});
-        return EXIT_USAGE;
-    }
-    for (SetJob& job : s.jobs) {
-        if (job.change.addressMode == ADDRESS_PPPOE && s.password.hasPassword) {
-            job.change.hasPassword = true;
-            job.change.password = s.password.password;
-        }
-    }
     return EXIT_DONE;
 }
 
@@ -234,7 +233,6 @@ int RunApply(CommandContext& context, ApplyState* pState)
     const std::string& planName = s.planName;
     std::vector<PlanLine>& lines = s.lines;
     std::vector<PlannedAddress>& planned = s.planned;
-    const NetworkChange& password = s.password;
     const CBatchOutput& output = s.output;
     auto refuse = [&](const std::vector<AddressConflict>& conflicts) { return s.Refuse(context, conflicts); };
     auto reportRefused = [&](const std::vector<PlanError>& errors) { s.ReportRefused(context, errors); };
@@ -286,16 +284,6 @@ int RunApply(CommandContext& context, ApplyState* pState)
     conflicts = CheckPlanDuplicates(planned, OwnAddresses(context));
     if (!conflicts.empty())
         return refuse(conflicts);
-    // A camera whose reply did not carry its password gets the one given, so
-    // that its line can go (it is refused otherwise).
-    for (SetJob& job : jobs) {
-        if (job.bFound && password.hasPassword && !job.change.hasPassword &&
-            (job.camera.replyLacks & REPLY_LACKS_PASSWORD) != 0) {
-            job.change.hasPassword = true;
-            job.change.password = password.password;
-            job.sent = BuildSetRecord(job.camera, job.change);
-        }
-    }
     conflicts = CheckPlanHeld(planned, HeldAddresses(cameras));
     if (!conflicts.empty())
         return refuse(conflicts);
@@ -324,6 +312,36 @@ int RunApply(CommandContext& context, ApplyState* pState)
             context.report.Warning("line " + std::to_string(conflict.nLine) + ": " + conflict.reason +
                                    "; sent anyway (--force)");
     }
+    // The password is asked for only now, once the rows that change nothing
+    // are left out (a listing applied back unchanged asks nothing) and the
+    // plan has passed every check that needs no password, and only when a
+    // line that remains is a pppoe line of a camera found.
+    std::vector<int> pppoeLines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].change.addressMode == ADDRESS_PPPOE && jobs[i].bFound)
+            pppoeLines.push_back(jobLines[i]);
+    }
+    NetworkChange password;
+    if ((!pppoeLines.empty() || !options.pppoePasswordFile.empty()) &&
+        !TakePassword(context, options.pppoePasswordFile, !pppoeLines.empty(), &password,
+                      LinesText(planName, pppoeLines))) {
+        if (context.Stopped())
+            return StoppedBeforeSending(context, &jobs, output);
+        reportRefused({});
+        return EXIT_USAGE;
+    }
+    // The pppoe lines get it, and so does a camera whose reply did not
+    // carry its password, so that its line can go (it is refused otherwise).
+    for (SetJob& job : jobs) {
+        bool bLacks = job.bFound && (job.camera.replyLacks & REPLY_LACKS_PASSWORD) != 0;
+        if (!password.hasPassword || job.change.hasPassword || (job.change.addressMode != ADDRESS_PPPOE && !bLacks))
+            continue;
+        job.change.hasPassword = true;
+        job.change.password = password.password;
+        if (job.bFound)
+            job.sent = BuildSetRecord(job.camera, job.change);
+    }
+    std::fill(password.password.begin(), password.password.end(), '\0');
     if (options.bDryRun)
         return ShowPlan(context, &jobs, output, true, kestrova::cli::GIVE_PLAN_CELLS);
     return SendJobs(context, &jobs, !options.bNoVerify, options.timeoutS, output, kestrova::cli::GIVE_PLAN_CELLS);

@@ -114,10 +114,11 @@ int CheckWifiSet(CommandContext& context, WifiSetState* pState)
     }
     if (pEncryption->code != WLAN_ENC_NONE) {
         std::string secret;
-        if (!GetSecret(env, options.keyFile, "KESTROVA_WIFI_KEY", "Wireless key: ", &secret, &error)) {
+        SecretOutcome outcome = GetSecret(env, options.keyFile, "KESTROVA_WIFI_KEY", "Wireless key: ", &secret, &error);
+        if (outcome != SECRET_GIVEN) {
             // At the prompt, Ctrl+D (end of input) gives no key.
-            context.Error(!error.empty() ? error
-                          : env.bInTerminal
+            context.Error(outcome == SECRET_REFUSED ? error
+                          : outcome == SECRET_NOT_TYPED
                               ? "no key was typed (the prompt ended); nothing was sent"
                               : "--enc " + options.enc + " needs the wireless key: give --key-file FILE, set "
                                 "KESTROVA_WIFI_KEY, or run on a terminal to be asked; nothing was sent");

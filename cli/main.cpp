@@ -32,7 +32,6 @@ int main(int argc, char** argv)
     env.bProgress = IsStderrTerminal();
     env.bOutTerminal = IsStdoutTerminal();
     env.nOutColumns = env.bOutTerminal ? StdoutColumns() : 0;
-    env.bInTerminal = IsStdinTerminal();
     env.bOutJournal = IsStdoutJournal();
     env.installStop = InstallStopHandler;
     env.stop = StopRequested;

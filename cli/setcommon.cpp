@@ -213,21 +213,27 @@ std::string TakeNameServers(const std::string& text, NetworkChange* pChange)
     return std::string();
 }
 
-bool TakePassword(CommandContext& context, const std::string& file, bool bRequired, NetworkChange* pChange)
+bool TakePassword(CommandContext& context, const std::string& file, bool bRequired, NetworkChange* pChange,
+                  const std::string& where)
 {
     std::string password, error;
-    if (!GetSecret(context.env, file, "KESTROVA_PPPOE_PASSWORD", "PPPoE password: ", &password, &error)) {
-        if (!error.empty()) {
-            context.Error(error);
+    SecretOutcome outcome = GetSecret(context.env, file, "KESTROVA_PPPOE_PASSWORD", "PPPoE password: ", &password, &error);
+    if (outcome == SECRET_REFUSED) {
+        context.Error(error);
+        return false;
+    }
+    if (outcome != SECRET_GIVEN) {
+        // Ctrl+C at the prompt: the command ends as stopped, not refused.
+        if (context.Stopped())
             return false;
-        }
-        if (bRequired && context.env.bInTerminal) {
+        if (bRequired && outcome == SECRET_NOT_TYPED) {
             context.Error("no PPPoE password was typed (the prompt ended); nothing was sent");
             return false;
         }
         if (bRequired) {
-            context.Error("PPPoE needs a password: give --pppoe-password-file or KESTROVA_PPPOE_PASSWORD, or run "
-                          "on a terminal to be asked; nothing was sent");
+            context.Error("PPPoE needs a password" + (where.empty() ? std::string() : " (" + where + ")") +
+                          " and there is no terminal to ask for it: give --pppoe-password-file FILE (its first "
+                          "line) or set KESTROVA_PPPOE_PASSWORD; nothing was sent");
             return false;
         }
         return true;  // none given: the camera's own goes back

@@ -79,7 +79,10 @@ std::string TakeNameServers(const std::string& text, NetworkChange* pChange);
 // with the message written when the file cannot be read, the password breaks
 // a rule, or bRequired and no source gave one (switching to PPPoE without a
 // password would leave the camera unable to dial).
-bool TakePassword(CommandContext& context, const std::string& file, bool bRequired, NetworkChange* pChange);
+// where: what needs it, for the message when there is no terminal to ask
+// ("standard input, line 3"); empty for set.
+bool TakePassword(CommandContext& context, const std::string& file, bool bRequired, NetworkChange* pChange,
+                  const std::string& where = std::string());
 
 // The adapter's own addresses (every one), which no camera may be given.
 std::vector<uint32_t> OwnAddresses(const CommandContext& context);

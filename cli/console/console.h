@@ -7,15 +7,22 @@
 
 bool IsStderrTerminal();
 bool IsStdoutTerminal();
-bool IsStdinTerminal();
 // The width of the terminal standard output is, in columns; 0 when it is
 // no terminal or does not say.
 int StdoutColumns();
 // Standard output is systemd's journal (JOURNAL_STREAM names it): lines may
 // then carry their priority as a "<N>" prefix.
 bool IsStdoutJournal();
-// Reads one line from the terminal with echo off; false when there is none.
-bool PromptHidden(const char* pszPrompt, std::string* pLine);
+// A prompt asks on the terminal itself (/dev/tty, the console's CONIN$ and
+// CONOUT$), never on standard input or output: a plan may come in on
+// standard input and records go out on standard output.
+enum PromptOutcome {
+    PROMPT_READ,         // a line was typed (it may be empty)
+    PROMPT_ENDED,        // end of input (Ctrl+D, Ctrl+Z) or a stop at the prompt: nothing typed
+    PROMPT_NO_TERMINAL,  // no terminal to ask on (a service, cron, a pipe from ssh without -t)
+};
+// Reads one line on the terminal with echo off; the line never appears.
+PromptOutcome PromptHidden(const char* pszPrompt, std::string* pLine);
 // Ctrl+C (and SIGTERM natively) from now on set the stop request instead of
 // ending the process.
 void InstallStopHandler();

@@ -1,11 +1,13 @@
 // Terminal and stop request on Linux.
 #include "console.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <cstdlib>
@@ -23,11 +25,24 @@ void OnStopSignal(int nSignal) { g_nStopSignal = nSignal; }
 volatile sig_atomic_t g_nPromptSignal = 0;
 void OnPromptSignal(int nSignal) { g_nPromptSignal = nSignal; }
 
+void WriteAll(int fd, const char* pszText)
+{
+    size_t nLeft = std::strlen(pszText);
+    while (nLeft > 0) {
+        ssize_t n = write(fd, pszText, nLeft);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        pszText += n;
+        nLeft -= static_cast<size_t>(n);
+    }
+}
+
 }  // namespace
 
 bool IsStderrTerminal() { return isatty(STDERR_FILENO) == 1; }
 bool IsStdoutTerminal() { return isatty(STDOUT_FILENO) == 1; }
-bool IsStdinTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 int StdoutColumns()
 {
@@ -50,15 +65,22 @@ bool IsStdoutJournal()
     return static_cast<unsigned long long>(info.st_dev) == device && static_cast<unsigned long long>(info.st_ino) == inode;
 }
 
-bool PromptHidden(const char* pszPrompt, std::string* pLine)
+PromptOutcome PromptHidden(const char* pszPrompt, std::string* pLine)
 {
-    if (!IsStdinTerminal())
-        return false;
+    pLine->clear();
+    // The controlling terminal, whatever standard input is: `apply -` reads
+    // its plan there, and the password must not be taken for plan lines.
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return PROMPT_NO_TERMINAL;
     termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) != 0)
-        return false;
+    if (tcgetattr(fd, &saved) != 0) {
+        close(fd);
+        return PROMPT_NO_TERMINAL;
+    }
     termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+    quiet.c_lflag |= ICANON;
     // Ctrl+C at the prompt interrupts the read (no SA_RESTART); echo comes
     // back on before the signal takes its usual course.
     struct sigaction action, savedInt, savedTerm;
@@ -67,20 +89,39 @@ bool PromptHidden(const char* pszPrompt, std::string* pLine)
     g_nPromptSignal = 0;
     sigaction(SIGINT, &action, &savedInt);
     sigaction(SIGTERM, &action, &savedTerm);
-    std::fputs(pszPrompt, stderr);
-    std::fflush(stderr);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    bool bRead = g_nPromptSignal == 0 && static_cast<bool>(std::getline(std::cin, *pLine));
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::fputs("\n", stderr);
+    // Echo is off before the prompt shows: what is typed once it is seen
+    // is neither shown nor flushed away.
+    tcsetattr(fd, TCSAFLUSH, &quiet);
+    WriteAll(fd, pszPrompt);
+    // The line is read byte by byte, so that nothing of it is buffered
+    // beyond the string (which the caller wipes).
+    pLine->reserve(256);
+    bool bTyped = false;
+    char c = 0;
+    while (g_nPromptSignal == 0) {
+        ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bTyped = true;
+        if (c == '\n')
+            break;
+        pLine->push_back(c);
+    }
+    c = 0;
+    tcsetattr(fd, TCSAFLUSH, &saved);
+    WriteAll(fd, "\n");
+    close(fd);
     sigaction(SIGINT, &savedInt, nullptr);
     sigaction(SIGTERM, &savedTerm, nullptr);
     if (g_nPromptSignal != 0) {
+        std::fill(pLine->begin(), pLine->end(), '\0');
         pLine->clear();
         raise(g_nPromptSignal);
-        return false;
+        return PROMPT_ENDED;
     }
-    return bRead;
+    return bTyped ? PROMPT_READ : PROMPT_ENDED;
 }
 
 void InstallStopHandler()

@@ -3,9 +3,9 @@
 
 #include "console.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <iostream>
+#include <cstring>
 
 namespace {
 
@@ -32,7 +32,6 @@ bool IsConsole(DWORD nStdHandle)
 
 bool IsStderrTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 bool IsStdoutTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
-bool IsStdinTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool IsStdoutJournal() { return false; }
 
 int StdoutColumns()
@@ -47,21 +46,63 @@ int StdoutColumns()
     return nColumns > 1 ? nColumns - 1 : 0;
 }
 
-bool PromptHidden(const char* pszPrompt, std::string* pLine)
+PromptOutcome PromptHidden(const char* pszPrompt, std::string* pLine)
 {
-    HANDLE hInput = GetStdHandle(STD_INPUT_HANDLE);
+    pLine->clear();
+    // The console itself, whatever standard input is: `apply -` reads its
+    // plan there, and the password must not be taken for plan lines.
+    HANDLE hInput = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD dwMode = 0;
-    if (!GetConsoleMode(hInput, &dwMode))
-        return false;
-    std::fputs(pszPrompt, stderr);
-    std::fflush(stderr);
-    SetConsoleMode(hInput, dwMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    bool bRead = static_cast<bool>(std::getline(std::cin, *pLine));
+    if (hInput == INVALID_HANDLE_VALUE)
+        return PROMPT_NO_TERMINAL;
+    if (!GetConsoleMode(hInput, &dwMode)) {
+        CloseHandle(hInput);
+        return PROMPT_NO_TERMINAL;
+    }
+    HANDLE hOutput = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    auto say = [hOutput](const char* pszText) {
+        DWORD dwWritten = 0;
+        if (hOutput != INVALID_HANDLE_VALUE)
+            WriteConsoleA(hOutput, pszText, static_cast<DWORD>(std::strlen(pszText)), &dwWritten, nullptr);
+    };
+    // Echo is off before the prompt shows. The bytes come in the console's
+    // code page, as standard input gave them before.
+    SetConsoleMode(hInput, (dwMode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    say(pszPrompt);
+    char buffer[256];
+    bool bTyped = false;
+    for (;;) {
+        DWORD dwRead = 0;
+        // Ctrl+C ends the read with nothing (the stop handler, if any, sees it).
+        if (!ReadConsoleA(hInput, buffer, sizeof(buffer), &dwRead, nullptr) || dwRead == 0)
+            break;
+        bTyped = true;
+        pLine->append(buffer, dwRead);
+        if (pLine->find('\n') != std::string::npos)
+            break;
+    }
+    SecureZeroMemory(buffer, sizeof(buffer));
     SetConsoleMode(hInput, dwMode);
-    std::fputs("\n", stderr);
+    say("\r\n");
+    if (hOutput != INVALID_HANDLE_VALUE)
+        CloseHandle(hOutput);
+    CloseHandle(hInput);
+    size_t nEnd = pLine->find('\n');
+    if (nEnd != std::string::npos) {
+        std::fill(pLine->begin() + static_cast<long>(nEnd), pLine->end(), '\0');
+        pLine->resize(nEnd);
+    }
     if (!pLine->empty() && pLine->back() == '\r')
         pLine->pop_back();
-    return bRead;
+    // Ctrl+Z at the start of the line is the console's end of input.
+    if (!pLine->empty() && pLine->front() == '\x1a') {
+        std::fill(pLine->begin(), pLine->end(), '\0');
+        pLine->clear();
+        return PROMPT_ENDED;
+    }
+    return bTyped ? PROMPT_READ : PROMPT_ENDED;
 }
 
 void InstallStopHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }

@@ -183,6 +183,19 @@ cat "$work/out" "$work/err" >>"$work/all"
 cli wifi-set "$m6" --ssid Yard --enc wpa-aes "$key"
 expect_rc 2 "wifi-set with the key left over"
 cat "$work/out" "$work/err" >>"$work/all"
+# A plan on standard input whose pppoe line needs the password, and no
+# terminal at all to ask on (a session of its own): refused after discovery,
+# naming the ways to give it; the plan is never read as the password.
+seg_host_no_terminal() { setsid -w ip netns exec "kh-$id" "$@"; }
+printf 'mac,mode,pppoe_user\n%s,pppoe,dialer9\n' "$m5" >"$work/dial.csv"
+seg_winedebug=-all
+run_cli seg_host_no_terminal apply - --timeout 20 <"$work/dial.csv" >"$work/out.raw" 2>"$work/err.raw"
+rc=$?
+tr -d '\r' <"$work/err.raw" >"$work/err"
+expect_rc 2 "apply - without a terminal"
+expect_err "PPPoE needs a password (standard input, line 2) and there is no terminal to ask for it" \
+    "apply - without a terminal"
+expect_err "give --pppoe-password-file FILE (its first line) or set KESTROVA_PPPOE_PASSWORD" "apply - without a terminal"
 [ "$(sets_received)" = "$before" ] || seg_fail "a refused secret sent a set request"
 if grep -q -e "$password" -e "$key" "$work/all"; then seg_fail "a secret appeared in the output or the trace"; fi
 # Under Wine the trace went to standard error: the check above saw it.

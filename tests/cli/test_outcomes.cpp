@@ -522,8 +522,13 @@ TEST(Pppoe, SwitchingNeedsAPasswordAndAUserAndAPlanTakesTheUserColumn)
         CFakeSegment segment(cameras, SimBehaviour());
         FakeRun run(segment);
         EXPECT_EQ(run.Run({"apply", plan, "--wait", "200", "--timeout", "20"}), 2);
-        EXPECT_NE(run.err.str().find("PPPoE needs a password"), std::string::npos) << run.err.str();
-        EXPECT_TRUE(segment.Sent().empty());
+        EXPECT_NE(run.err.str().find("PPPoE needs a password (" + plan + ", line 2) and there is no terminal"),
+                  std::string::npos)
+            << run.err.str();
+        // A plan's password is wanted once its cameras are heard: the
+        // discovery went out, nothing else.
+        EXPECT_EQ(segment.Sent().size(), static_cast<size_t>(segment.SentWithOpcode(OP_DISCOVER)));
+        EXPECT_EQ(SetsSent(segment), 0);
         run.environment["KESTROVA_PPPOE_PASSWORD"] = "dial-pw";
         EXPECT_EQ(run.Run({"apply", plan, "--wait", "200", "--timeout", "20"}), 0) << run.err.str();
         const CameraRecord& after = segment.Simulator().GetSegment().cameras[0].record;

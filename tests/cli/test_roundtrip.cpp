@@ -7,12 +7,14 @@
 #include "testfiles.h"
 
 #include "recordtexts.h"
+#include "statustable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,5 +144,69 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       2, 0, "address conflict(s); nothing was sent", {}}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.pszName); });
+
+// A listing of a site with PPPoE cameras, applied back from standard input
+// with no password given: the password is asked for only when a row that
+// still goes out is a pppoe row, once, after discovery.
+TEST(RoundTripPassword, IsAskedOnlyForAChangedPppoeRowAndOnce)
+{
+    SimSegment cameras = OrdinarySite();
+    int nPppoe = -1, nOther = -1;
+    for (int i = 0; i < static_cast<int>(cameras.cameras.size()); ++i) {
+        bool bPppoe = AddressModeOfStatus(cameras.cameras[i].record.currentStatus) == ADDRESS_PPPOE;
+        (bPppoe ? nPppoe : nOther) = i;
+    }
+    ASSERT_GE(nPppoe, 0);
+    ASSERT_GE(nOther, 0);
+    CFakeSegment segment(cameras, SimBehaviour());
+    FakeRun run(segment);
+    std::vector<std::string> prompts;
+    run.env.promptHidden = [&prompts](const char* pszPrompt, std::string* pLine) {
+        prompts.push_back(pszPrompt);
+        *pLine = "typed-secret";
+        return PROMPT_READ;
+    };
+    size_t nSentBefore = 0;
+    // The site as it is now, listed, edited and applied back.
+    auto applyBack = [&](const std::function<void(std::vector<std::string>*)>& edit) {
+        EXPECT_EQ(run.Run({"list", "--wait", "200", "--format", "csv"}), 0) << run.err.str();
+        std::vector<std::string> rows = Lines(run.out.str());
+        nSentBefore = segment.Sent().size();
+        edit(&rows);
+        std::string text;
+        for (const std::string& row : rows)
+            text += row + "\n";
+        std::istringstream in(text);
+        run.env.pIn = &in;
+        prompts.clear();
+        return run.Run({"apply", "-", "--wait", "200", "--timeout", "2"});
+    };
+
+    EXPECT_EQ(applyBack([](std::vector<std::string>*) {}), 0) << run.err.str();
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(segment.Sent().size() - nSentBefore, 1u);  // the discovery, nothing else
+    EXPECT_EQ(segment.Simulator().GetAppliedSets(), 0);
+
+    // A row of a camera without PPPoE changed: still nothing to ask.
+    EXPECT_EQ(applyBack([&](std::vector<std::string>* p) {
+                  SetPort(&(*p)[RowsOf(*p, cameras.cameras[nOther].record)[0]], "8123");
+              }),
+              0)
+        << run.err.str();
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(segment.Simulator().GetAppliedSets(), 1);
+
+    EXPECT_EQ(applyBack([&](std::vector<std::string>* p) {
+                  SetPort(&(*p)[RowsOf(*p, cameras.cameras[nPppoe].record)[0]], "8123");
+              }),
+              0)
+        << run.err.str();
+    EXPECT_EQ(prompts, std::vector<std::string>{"PPPoE password: "});
+    EXPECT_EQ(segment.Simulator().GetAppliedSets(), 2);
+    const CameraRecord& after = segment.Simulator().GetSegment().cameras[static_cast<size_t>(nPppoe)].record;
+    EXPECT_EQ(after.port1, 8123);
+    EXPECT_STREQ(after.password, "typed-secret");
+    EXPECT_EQ((run.out.str() + run.err.str()).find("typed-secret"), std::string::npos);
+}
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_P(SecretSources, ReachTheCameraAndNeverTheOutput)
         run.env.promptHidden = [&prompts](const char* pszPrompt, std::string* pLine) {
             prompts.push_back(pszPrompt);
             *pLine = prompts.size() == 1 ? PASSWORD : KEY;
-            return true;
+            return PROMPT_READ;
         };
     }
     std::string mac = FormatMacColons(pppoeCamera.mac);

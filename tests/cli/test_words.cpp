@@ -114,8 +114,7 @@ TEST(Words, CtrlDAtThePromptSaysNoKeyWasTyped)
 {
     CFakeSegment segment(TestSegment(1), SimBehaviour());
     FakeRun run(segment);
-    run.env.bInTerminal = true;
-    run.env.promptHidden = [](const char*, std::string*) { return false; };  // end of input at the prompt
+    run.env.promptHidden = [](const char*, std::string*) { return PROMPT_ENDED; };  // end of input at the prompt
     EXPECT_EQ(run.Run({"wifi-set", "02:4b:00:00:00:01", "--ssid", "Yard", "--enc", "wpa-aes"}), 2);
     EXPECT_EQ(run.err.str(), "kestrova-cli: no key was typed (the prompt ended); nothing was sent\n");
     EXPECT_TRUE(segment.Sent().empty());
