@@ -89,12 +89,17 @@ std::string CheckUsableMask(uint32_t mask)
     return std::string(FIELD_NET_MASK) + ": " + ReasonText(reason, mask, mask) + ".";
 }
 
-std::string CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress)
+AddressReason GatewayProblem(uint32_t gateway, uint32_t mask, uint32_t ownAddress)
 {
     AddressReason reason = GatewayReason(gateway, mask);
     if (reason == AddressReason::NONE && gateway != 0 && gateway == ownAddress)
         reason = AddressReason::GATEWAY_IS_OWN_ADDRESS;
-    std::string text = ReasonText(reason, gateway, mask);
+    return reason;
+}
+
+std::string CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress)
+{
+    std::string text = ReasonText(GatewayProblem(gateway, mask, ownAddress), gateway, mask);
     return text.empty() ? text : std::string(FIELD_GATEWAY) + ": " + text + ".";
 }
 

@@ -38,6 +38,8 @@ std::string CheckUsableMask(uint32_t mask);
 // A gateway: 0.0.0.0 stands for none; anything else must be a usable host
 // address that is not the camera's own.
 std::string CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress);
+// The same as data: why the gateway cannot be used, NONE when it can.
+AddressReason GatewayProblem(uint32_t gateway, uint32_t mask, uint32_t ownAddress);
 // A name server: a usable unicast address (0.0.0.0 only where bAllowNone).
 std::string CheckNameServer(uint32_t address, bool bAllowNone);
 

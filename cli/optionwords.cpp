@@ -11,6 +11,7 @@ struct LabelWords {
     const char* pszOption;
     const char* pszColumn;
     bool bText;  // a text field: its length is counted in bytes
+    AddressField address;
 };
 
 const char* const NAME_SERVER_LABEL = "Name Server";
@@ -18,16 +19,16 @@ const char* const NAME_SERVER_LABEL = "Name Server";
 const LabelWords* Labels(size_t* pCount)
 {
     static const LabelWords LABELS[] = {
-        {FIELD_IP_ADDRESS, "--ip", "column ip", false},
-        {FIELD_NET_MASK, "--mask", "column mask", false},
-        {FIELD_GATEWAY, "--gateway", "column gateway", false},
-        {FIELD_PORT1, "--port", "column port", false},
-        {FIELD_CAMERA_NAME, "--name", "column name", true},
-        {FIELD_USER_NAME, "--pppoe-user", "column pppoe_user", true},
-        {FIELD_PASSWORD, "the PPPoE password", "the PPPoE password", true},
-        {FIELD_SSID, "--ssid", "--ssid", true},
-        {FIELD_KEY, "the wireless key", "the wireless key", false},
-        {NAME_SERVER_LABEL, "--dns", "column dns", false},
+        {FIELD_IP_ADDRESS, "--ip", "column ip", false, AddressField::IP_ADDRESS},
+        {FIELD_NET_MASK, "--mask", "column mask", false, AddressField::NET_MASK},
+        {FIELD_GATEWAY, "--gateway", "column gateway", false, AddressField::GATEWAY},
+        {FIELD_PORT1, "--port", "column port", false, AddressField::NONE},
+        {FIELD_CAMERA_NAME, "--name", "column name", true, AddressField::NONE},
+        {FIELD_USER_NAME, "--pppoe-user", "column pppoe_user", true, AddressField::NONE},
+        {FIELD_PASSWORD, "the PPPoE password", "the PPPoE password", true, AddressField::NONE},
+        {FIELD_SSID, "--ssid", "--ssid", true, AddressField::NONE},
+        {FIELD_KEY, "the wireless key", "the wireless key", false, AddressField::NONE},
+        {NAME_SERVER_LABEL, "--dns", "column dns", false, AddressField::NAME_SERVER},
     };
     *pCount = sizeof(LABELS) / sizeof(LABELS[0]);
     return LABELS;
@@ -60,6 +61,17 @@ void SayBytes(std::string* pText, size_t nFrom)
 }
 
 }  // namespace
+
+const char* AddressFieldWords(AddressField field, Words words)
+{
+    size_t nCount = 0;
+    const LabelWords* pLabels = Labels(&nCount);
+    for (size_t i = 0; i < nCount; ++i) {
+        if (field != AddressField::NONE && pLabels[i].address == field)
+            return words == Words::OPTIONS ? pLabels[i].pszOption : pLabels[i].pszColumn;
+    }
+    return "";
+}
 
 std::string InCliWords(const std::string& text, Words words)
 {

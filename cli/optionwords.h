@@ -4,9 +4,16 @@
 // does; the window's texts stay as they are.
 #pragma once
 
+#include "hostaddress.h"
+
 #include <string>
 
 enum class Words { OPTIONS, PLAN };
+
+// The command line's name of an address field, for messages it words
+// itself from the rules' data: the option ("--ip") or the plan column
+// ("column ip").
+const char* AddressFieldWords(AddressField field, Words words);
 
 // Each label that begins the text or follows ": " becomes the option
 // ("--port: ...") or the plan column ("column port: ..."); a text length

@@ -1,6 +1,7 @@
 #include "setbatch.h"
 
 #include "addressplan.h"
+#include "optionwords.h"
 #include "recordoutput.h"
 #include "recordtexts.h"
 #include "safetext.h"
@@ -165,14 +166,17 @@ std::vector<std::string> ReplyLacksNotes(uint32_t lacks)
 
 namespace {
 
-// A message without the window's label that begins it ("Net Mask: ...").
-std::string Reason(const std::string& message)
+// The words of the batch's messages: the plan's columns for a plan, the
+// options otherwise.
+Words WordsOf(GiveHint hint)
 {
-    size_t n = message.find(": ");
-    std::string reason = n == std::string::npos ? message : message.substr(n + 2);
-    if (!reason.empty() && reason.back() == '.')
-        reason.pop_back();
-    return reason;
+    return hint == GIVE_PLAN_CELLS ? Words::PLAN : Words::OPTIONS;
+}
+
+// "--ip: 10.0.0.0 is the network address of 10.0.0.0/24."
+std::string FieldMessage(AddressField field, GiveHint hint, const std::string& what)
+{
+    return std::string(AddressFieldWords(field, WordsOf(hint))) + ": " + what;
 }
 
 // Under DHCP or PPPoE the camera does not take a fixed address: one given
@@ -183,21 +187,22 @@ std::string AddressUnderDynamicMode(const SetJob& job, GiveHint hint)
     int mode = c.addressMode != 0 ? c.addressMode : AddressModeOfStatus(job.camera.currentStatus);
     if (mode != ADDRESS_DHCP && mode != ADDRESS_PPPOE)
         return std::string();
-    const char* pszLabel = nullptr;
+    AddressField field = AddressField::NONE;
     if (c.hasIp && std::memcmp(c.ip, job.camera.ip, 4) != 0)
-        pszLabel = FIELD_IP_ADDRESS;
+        field = AddressField::IP_ADDRESS;
     else if (c.hasMask && std::memcmp(c.mask, job.camera.netMask, 4) != 0)
-        pszLabel = FIELD_NET_MASK;
+        field = AddressField::NET_MASK;
     else if (c.hasGateway && std::memcmp(c.gateway, job.camera.gateway, 4) != 0)
-        pszLabel = FIELD_GATEWAY;
-    if (pszLabel == nullptr)
+        field = AddressField::GATEWAY;
+    if (field == AddressField::NONE)
         return std::string();
     const bool bCameras = c.addressMode == 0;
     std::string how = mode == ADDRESS_DHCP ? "DHCP" : "PPPoE";
-    return std::string(pszLabel) + ": " + (bCameras ? "the camera uses " + how + ", which gives it its address"
-                                                    : "under " + how + " the camera is given its address") +
-           (hint == GIVE_PLAN_CELLS ? "; give the line mode static to set a fixed one"
-                                    : "; add --static to set a fixed one");
+    return FieldMessage(field, hint,
+                        (bCameras ? "the camera uses " + how + ", which gives it its address"
+                                  : "under " + how + " the camera is given its address") +
+                            (hint == GIVE_PLAN_CELLS ? "; give the line mode static to set a fixed one"
+                                                     : "; add --static to set a fixed one"));
 }
 
 // The address, mask and gateway the request carries, each judged as the
@@ -213,37 +218,35 @@ void CheckAddresses(const SetJob& job, GiveHint hint, std::string* pUsage, std::
     const CameraRecord& r = job.sent;
     uint32_t ip = AddressValue(r.ip), mask = AddressValue(r.netMask), gateway = AddressValue(r.gateway);
     if (!c.hasMask) {
-        std::string error = CheckNetMask(FIELD_NET_MASK, r.netMask);
-        if (error.empty())
-            error = CheckUsableMask(mask);
-        if (!error.empty()) {
+        if (NetMaskReason(mask) != AddressReason::NONE) {
             *pRefusal = "the camera reports the mask " + AddressText(mask) + ", which cannot judge the new address; " +
                         GiveText({F_MASK}, hint);
             return;
         }
     }
-    std::string error = CheckHostAddress(FIELD_IP_ADDRESS, ip, mask);
-    if (!error.empty()) {
+    AddressReason reason = HostAddressReason(ip, mask);
+    if (reason != AddressReason::NONE) {
         if (c.hasIp)
-            *pUsage = error;
+            *pUsage = FieldMessage(AddressField::IP_ADDRESS, hint, ReasonText(reason, ip, mask) + ".");
         else
-            *pRefusal = "under the new mask the camera's address " + Reason(error) + "; " + GiveText({F_IP}, hint);
+            *pRefusal = "under the new mask the camera's address " + ReasonText(reason, ip, mask) + "; " +
+                        GiveText({F_IP}, hint);
         return;
     }
     if (gateway != 0 && gateway == ip) {
         // Whichever of the two the user gave is the one to name.
         if (c.hasIp && !c.hasGateway)
-            *pUsage = std::string(FIELD_IP_ADDRESS) + ": " + AddressText(ip) + " is the camera's gateway.";
+            *pUsage = FieldMessage(AddressField::IP_ADDRESS, hint, AddressText(ip) + " is the camera's gateway.");
         else
-            *pUsage = std::string(FIELD_GATEWAY) + ": " + AddressText(gateway) + " is the camera's own address.";
+            *pUsage = FieldMessage(AddressField::GATEWAY, hint, AddressText(gateway) + " is the camera's own address.");
         return;
     }
-    error = CheckGateway(gateway, mask, ip);
-    if (!error.empty()) {
+    reason = GatewayProblem(gateway, mask, ip);
+    if (reason != AddressReason::NONE) {
         if (c.hasGateway)
-            *pUsage = error;
+            *pUsage = FieldMessage(AddressField::GATEWAY, hint, ReasonText(reason, gateway, mask) + ".");
         else
-            *pRefusal = "the camera's gateway " + Reason(error) + " under the new address; " +
+            *pRefusal = "the camera's gateway " + ReasonText(reason, gateway, mask) + " under the new address; " +
                         GiveText({F_GATEWAY}, hint);
         return;
     }

@@ -63,7 +63,7 @@ std::vector<std::string> ReplyLacksNotes(uint32_t replyLacks);
 // A value the user gave that breaks a rule for the camera of job nJob.
 struct BrokenJob {
     size_t nJob = 0;
-    std::string message;  // in the window's labels; InCliWords names the option
+    std::string message;  // in the command line's words: the option or plan column it is about
 };
 
 // Checks every found job's request. What the user gave that breaks a rule

@@ -178,7 +178,7 @@ int ShowPlan(CommandContext& context, std::vector<SetJob>* pJobs, const CBatchOu
     for (const BrokenJob& b : broken) {
         SetJob& job = (*pJobs)[b.nJob];
         job.outcome = SET_REFUSED;
-        job.detail = InCliWords(b.message, context.words);
+        job.detail = b.message;
     }
     for (const std::string& warning : warnings)
         context.Warning(warning);

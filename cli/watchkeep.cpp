@@ -8,7 +8,6 @@
 #include "setbatch.h"
 #include "arpprobe.h"
 #include "setcommon.h"
-#include "optionwords.h"
 
 #include <nlohmann/json.hpp>
 
@@ -119,7 +118,7 @@ bool CWatchKeep::PutBack(CommandContext& context, const std::vector<CameraRecord
         for (const SetJob& job : jobs) {
             for (const Drift& drift : drifts) {
                 if (CameraMacKey(drift.pLine->mac) == CameraMacKey(job.mac))
-                    say(drift, "refused: " + InCliWords(broken.front().message, Words::PLAN));
+                    say(drift, "refused: " + broken.front().message);
             }
         }
         return true;
