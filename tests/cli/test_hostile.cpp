@@ -25,16 +25,6 @@ using kestrova::cli::FormatPlanError;
 
 namespace {
 
-std::vector<std::string> OutLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -131,7 +121,7 @@ TEST(GroupAddresses, AssignNeverPlansThemAndAPlanOrOnlyListNamingOneIsRefused)
                        "--wait", "200", "--apply", "--no-probe"}),
               0)
         << run.err.str();
-    std::vector<std::string> lines = OutLines(run.out.str());
+    std::vector<std::string> lines = Lines(run.out.str());
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("verified") != std::string::npos; }),
               3)
@@ -263,7 +253,7 @@ TEST(EdgeBlanks, AListedNameGoesBackWithItsBlanks)
     for (const char* pszName : NAMES)
         EXPECT_NE(listing.find(std::string(",\"") + pszName + "\","), std::string::npos) << listing;
     // Each camera a new port (the cell before the empty conflict cell).
-    std::vector<std::string> rows = OutLines(listing);
+    std::vector<std::string> rows = Lines(listing);
     std::string plan = rows[0] + "\n";
     for (size_t i = 1; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].back(), ',') << rows[i];
@@ -309,7 +299,7 @@ TEST(LinkFailure, ListAndWifiScanNameItAtEveryStepAndPrintWhatWasHeard)
             const std::string reason = step.nFailSendAt > 0 ? "the link failed: fake0: cannot send: "
                                                              : "the link failed: fake0: cannot receive: ";
             EXPECT_EQ(Count(run.err.str(), reason), 1u) << run.err.str();
-            std::vector<std::string> lines = OutLines(run.out.str());
+            std::vector<std::string> lines = Lines(run.out.str());
             size_t nRows = lines.empty() ? 0 : lines.size() - 1;
             if (!step.bHeard) {
                 EXPECT_EQ(nRows, 0u) << run.out.str();
@@ -331,7 +321,7 @@ TEST(LinkFailure, ListProbeFailingStillPrintsTheCameras)
     segment.nFailSendAt = 2;  // the discovery leaves, the first ARP request does not
     FakeRun run(segment);
     ASSERT_EQ(run.Run({"list", "--wait", "200", "--probe", "--format", "csv"}), 1) << run.err.str();
-    EXPECT_EQ(OutLines(run.out.str()).size(), 5u) << run.out.str();
+    EXPECT_EQ(Lines(run.out.str()).size(), 5u) << run.out.str();
     EXPECT_EQ(Count(run.err.str(), "the link failed: fake0: cannot send: "), 1u) << run.err.str();
 }
 
