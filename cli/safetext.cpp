@@ -235,7 +235,9 @@ size_t TextWidth(const std::string& text)
 
 bool IsFormulaLike(const std::string& cell)
 {
-    size_t i = cell.find_first_not_of('\'');
+    // Blanks before the formula character too: some spreadsheets drop them
+    // when they read a cell, and then run what follows.
+    size_t i = cell.find_first_not_of("' ");
     if (i == std::string::npos)
         return false;
     char c = cell[i];

@@ -50,7 +50,7 @@ bool IsPlainAscii(const std::string& text);
 
 // A CSV cell that a spreadsheet would take for a formula: it begins with
 // '=', '+', '-', '@', a tab or a carriage return, possibly after
-// apostrophes. Such a cell is written with one more leading apostrophe, so
+// apostrophes and blanks. Such a cell is written with one more leading apostrophe, so
 // the spreadsheet shows it as text.
 bool IsFormulaLike(const std::string& cell);
 std::string GuardCsvCell(const std::string& cell);

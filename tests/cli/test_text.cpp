@@ -185,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Text, FormulaGuard,
                                            GuardCase{"\r=1", "'\r=1"}, GuardCase{"'=1", "''=1"},
                                            GuardCase{"''@x", "'''@x"}, GuardCase{"a=b", "a=b"},
                                            GuardCase{"'quoted", "'quoted"}, GuardCase{"'", "'"},
-                                           GuardCase{"", ""}, GuardCase{"Gate north", "Gate north"}));
+                                           GuardCase{"", ""}, GuardCase{"Gate north", "Gate north"},
+                                           GuardCase{"  =HYPERLINK(\"x\")", "'  =HYPERLINK(\"x\")"},
+                                           GuardCase{"' -1", "'' -1"}, GuardCase{"  Gate", "  Gate"}));
 
 // Names any station could send, each within the 32 bytes of the field.
 const char* const HOSTILE_NAMES[] = {
