@@ -8,6 +8,36 @@
 #include <cstdio>
 #include <vector>
 
+const char* const FIELD_IP_ADDRESS = "IP Address";
+const char* const FIELD_NET_MASK = "Net Mask";
+const char* const FIELD_GATEWAY = "Gateway";
+const char* const FIELD_PORT1 = "Port1";
+const char* const FIELD_PORT2 = "Port2";
+const char* const FIELD_CAMERA_NAME = "Camera Name";
+const char* const FIELD_USER_NAME = "User Name";
+const char* const FIELD_PASSWORD = "Password";
+const char* const FIELD_SSID = "SSID";
+const char* const FIELD_KEY = "KEY";
+
+const char* FieldLabel(SettingField field)
+{
+    switch (field) {
+    case SettingField::NET_MASK: return FIELD_NET_MASK;
+    case SettingField::GATEWAY: return FIELD_GATEWAY;
+    case SettingField::NAME_SERVER: return "Name Server";
+    case SettingField::PORT1: return FIELD_PORT1;
+    case SettingField::PORT2: return FIELD_PORT2;
+    case SettingField::CAMERA_NAME: return FIELD_CAMERA_NAME;
+    case SettingField::USER_NAME: return FIELD_USER_NAME;
+    case SettingField::PASSWORD: return FIELD_PASSWORD;
+    case SettingField::SSID: return FIELD_SSID;
+    case SettingField::KEY: return FIELD_KEY;
+    case SettingField::IP_ADDRESS:
+    case SettingField::NONE: break;
+    }
+    return FIELD_IP_ADDRESS;
+}
+
 namespace {
 
 const char NOTHING_SENT[] = "\nNothing was sent.";
@@ -15,18 +45,6 @@ const char NOTHING_SENT[] = "\nNothing was sent.";
 std::string Subnet(uint32_t address, uint32_t mask)
 {
     return FormatIPv4Value(SubnetNetwork(address, mask)) + "/" + std::to_string(MaskPrefixLength(mask));
-}
-
-const char* FieldLabel(AddressField field)
-{
-    switch (field) {
-    case AddressField::NET_MASK:
-        return FIELD_NET_MASK;
-    case AddressField::GATEWAY:
-        return FIELD_GATEWAY;
-    default:
-        return FIELD_IP_ADDRESS;
-    }
 }
 
 std::string Ordinal(size_t n)
@@ -129,6 +147,43 @@ const char PPPOE_NO_USER_TEXT[] =
 const char PPPOE_NO_PASSWORD_TEXT[] =
     "Password: PPPoE logs in with a user name and a password, and the password is empty.\n"
     "Type the PPPoE account's password, or choose \"Manual\" or \"DHCP\"." "\nNothing was sent.";
+
+std::string SettingRefusalText(const SettingVerdict& v)
+{
+    const std::string given = "\"" + v.given + "\" was given";
+    const std::string range = "a port number from " + std::to_string(v.nMin) + " to " + std::to_string(v.nMax);
+    std::string why;
+    switch (v.problem) {
+    case SettingProblem::NONE:
+        return std::string();
+    case SettingProblem::NOT_AN_ADDRESS:
+        why = "four numbers 0 to 255 separated by dots, such as 192.168.1.10 (" + given + ").";
+        break;
+    case SettingProblem::NUMBER_OVER_255:
+        why = "each of the four numbers must be 0 to 255 (" + std::to_string(v.number) + " was given).";
+        break;
+    case SettingProblem::MASK_NOT_CONTIGUOUS:
+        why = "must be contiguous ones followed by zeros, such as 255.255.255.0 (" + v.given + " was given).";
+        break;
+    case SettingProblem::PORT_NOT_DIGITS:
+        why = range + ", in decimal digits (" + given + ").";
+        break;
+    case SettingProblem::PORT_OUT_OF_RANGE:
+        why = range + " (" + given + ").";
+        break;
+    case SettingProblem::TEXT_TOO_LONG:
+        why = "at most " + std::to_string(v.nMax) + " characters (" + std::to_string(v.number) + " were given).";
+        break;
+    case SettingProblem::TEXT_ZERO_BYTE:
+        why = "must not contain a zero byte.";
+        break;
+    case SettingProblem::SSID_EMPTY:
+        why = "the network name is empty; it takes " + std::to_string(v.nMin) + " to " + std::to_string(v.nMax) +
+              " characters.";
+        break;
+    }
+    return std::string(FieldLabel(v.field)) + ": " + why;
+}
 
 std::string AddressRefusalText(const AddressVerdict& v)
 {

@@ -10,6 +10,23 @@
 #include <cstdint>
 #include <string>
 
+// The form's labels; a message about a field begins with its label.
+extern const char* const FIELD_IP_ADDRESS;   // "IP Address"
+extern const char* const FIELD_NET_MASK;     // "Net Mask"
+extern const char* const FIELD_GATEWAY;      // "Gateway"
+extern const char* const FIELD_PORT1;        // "Port1"
+extern const char* const FIELD_PORT2;        // "Port2"
+extern const char* const FIELD_CAMERA_NAME;  // "Camera Name"
+extern const char* const FIELD_USER_NAME;    // "User Name"
+extern const char* const FIELD_PASSWORD;     // "Password"
+extern const char* const FIELD_SSID;         // "SSID"
+extern const char* const FIELD_KEY;          // "KEY"
+const char* FieldLabel(SettingField field);
+
+// "Port1: a port number from 1 to 65535 ("0" was given)." for a refused
+// verdict of the settings rules; empty for an accepted one.
+std::string SettingRefusalText(const SettingVerdict& verdict);
+
 // "IP Address: 127.0.0.1 is a loopback address ..." for a refused verdict
 // of CheckHostSettings.
 std::string AddressRefusalText(const AddressVerdict& verdict);

@@ -159,9 +159,9 @@ bool CSettingsForm::CameraOnChosenAdapter()
     return false;
 }
 
-std::string CSettingsForm::CheckTextBytes(const char* pszField, int nId, const std::string& value) const
+std::string CSettingsForm::CheckTextBytes(SettingField field, int nId, const std::string& value) const
 {
-    std::string error = CheckTextLength(pszField, value.c_str(), MAX_TEXT_CHARS);
+    std::string error = SettingRefusalText(CheckTextLength(field, value.c_str(), MAX_TEXT_CHARS));
     int nCharacters = ::GetWindowTextLengthW(::GetDlgItem(m_hDlg, nId));
     if (!error.empty() && nCharacters != static_cast<int>(value.size())) {
         // Counted in characters the limit would be wrong: the camera stores
@@ -169,18 +169,18 @@ std::string CSettingsForm::CheckTextBytes(const char* pszField, int nId, const s
         char szWhat[160];
         std::snprintf(szWhat, sizeof(szWhat),
                       "%s: at most %d bytes, as the camera stores it (these %d characters take %d bytes).",
-                      pszField, MAX_TEXT_CHARS, nCharacters, static_cast<int>(value.size()));
+                      FieldLabel(field), MAX_TEXT_CHARS, nCharacters, static_cast<int>(value.size()));
         error = szWhat;
     }
     return error;
 }
 
-std::string CSettingsForm::ReadAddress(CScanfEdit& edit, const char* pszField, unsigned char* pBytes)
+std::string CSettingsForm::ReadAddress(CScanfEdit& edit, SettingField field, unsigned char* pBytes)
 {
     int n[4] = {0, 0, 0, 0};
     edit.GetValues(1, &n[0], &n[1], &n[2], &n[3]);
     const long long numbers[4] = {n[0], n[1], n[2], n[3]};
-    return CheckAddressNumbers(pszField, numbers, pBytes);
+    return SettingRefusalText(CheckAddressNumbers(field, numbers, pBytes));
 }
 
 std::string CSettingsForm::ExplainField(const std::string& error, int nControlId)
@@ -206,13 +206,13 @@ std::wstring CSettingsForm::ReadSettings(NetworkChange* pChange, std::string* pN
             c.addressMode = ADDRESS_MANUAL + i;
     }
 
-    std::string error = ExplainField(ReadAddress(m_editIp, FIELD_IP_ADDRESS, c.ip), IDC_EDIT_IP);
+    std::string error = ExplainField(ReadAddress(m_editIp, SettingField::IP_ADDRESS, c.ip), IDC_EDIT_IP);
     if (error.empty())
-        error = ExplainField(ReadAddress(m_editNetMask, FIELD_NET_MASK, c.mask), IDC_EDIT_NETMASK);
+        error = ExplainField(ReadAddress(m_editNetMask, SettingField::NET_MASK, c.mask), IDC_EDIT_NETMASK);
     if (error.empty())
-        error = ExplainField(CheckNetMask(FIELD_NET_MASK, c.mask), IDC_EDIT_NETMASK);
+        error = ExplainField(SettingRefusalText(CheckNetMask(c.mask)), IDC_EDIT_NETMASK);
     if (error.empty())
-        error = ExplainField(ReadAddress(m_editGateway, FIELD_GATEWAY, c.gateway), IDC_EDIT_GATEWAY);
+        error = ExplainField(ReadAddress(m_editGateway, SettingField::GATEWAY, c.gateway), IDC_EDIT_GATEWAY);
     if (error.empty() && c.addressMode == ADDRESS_MANUAL) {
         // The addresses the camera will hold: the same rule as the command
         // line's. Under DHCP and PPPoE the network hands them out, and the
@@ -224,21 +224,21 @@ std::wstring CSettingsForm::ReadSettings(NetworkChange* pChange, std::string* pN
             *pNote = GatewayOutsideSubnetText(verdict);
     }
     if (error.empty())
-        error = ParsePortText(FIELD_PORT1, ControlText(m_hDlg, IDC_PORT1).c_str(), 1, &c.port);
+        error = SettingRefusalText(ParsePortText(SettingField::PORT1, ControlText(m_hDlg, IDC_PORT1).c_str(), 1, &c.port));
     if (error.empty()) {
         // The hidden second port only ever holds the camera's own value.
-        error = ParsePortText(FIELD_PORT2, ControlText(m_hDlg, IDC_PORT2).c_str(), 0, &c.port2);
+        error = SettingRefusalText(ParsePortText(SettingField::PORT2, ControlText(m_hDlg, IDC_PORT2).c_str(), 0, &c.port2));
     }
     if (!error.empty())
         return FromCodePage(error);
     struct {
         int nId;
-        const char* pszField;
+        SettingField field;
         std::string* pValue;
         const char* pRecord;  // the form camera's own text
-    } texts[] = {{IDC_CAMERA_NAME, FIELD_CAMERA_NAME, &c.name, m_camera.cameraName},
-                 {IDC_USER_NAME, FIELD_USER_NAME, &c.user, m_camera.userName},
-                 {IDC_PASSWORD, FIELD_PASSWORD, &c.password, m_camera.password}};
+    } texts[] = {{IDC_CAMERA_NAME, SettingField::CAMERA_NAME, &c.name, m_camera.cameraName},
+                 {IDC_USER_NAME, SettingField::USER_NAME, &c.user, m_camera.userName},
+                 {IDC_PASSWORD, SettingField::PASSWORD, &c.password, m_camera.password}};
     for (const auto& text : texts) {
         const char* pszHowToReach = text.nId != IDC_CAMERA_NAME && !::IsWindowEnabled(::GetDlgItem(m_hDlg, text.nId))
                                         ? "\nChoose \"PPPoE\" to change it."
@@ -247,9 +247,9 @@ std::wstring CSettingsForm::ReadSettings(NetworkChange* pChange, std::string* pN
         std::wstring typed;
         size_t nBadAt = 0;
         if (!FormText(m_hDlg, text.nId, text.pRecord, TEXT_FIELD_SIZE, &value, &typed, &nBadAt))
-            return UnsendableCharacterText(text.pszField, typed, nBadAt, text.nId == IDC_PASSWORD) +
+            return UnsendableCharacterText(FieldLabel(text.field), typed, nBadAt, text.nId == IDC_PASSWORD) +
                    FromCodePage(pszHowToReach);
-        error = CheckTextBytes(text.pszField, text.nId, value);
+        error = CheckTextBytes(text.field, text.nId, value);
         if (!error.empty())
             return FromCodePage(error + pszHowToReach);
         *text.pValue = value;
@@ -324,9 +324,9 @@ void CSettingsForm::ShowCamera()
     // address byte or port is refused rather than opened as another one.
     unsigned char ip[4];
     int32_t nPort = 0;
-    std::string error = ReadAddress(m_editIp, FIELD_IP_ADDRESS, ip);
+    std::string error = ReadAddress(m_editIp, SettingField::IP_ADDRESS, ip);
     if (error.empty())
-        error = ParsePortText(FIELD_PORT1, ControlText(m_hDlg, IDC_PORT1).c_str(), 0, &nPort);
+        error = SettingRefusalText(ParsePortText(SettingField::PORT1, ControlText(m_hDlg, IDC_PORT1).c_str(), 0, &nPort));
     if (!error.empty()) {
         m_host.ShowMessage(error.c_str());
         return;

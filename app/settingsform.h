@@ -10,6 +10,7 @@
 #include "records.h"
 #include "scanfedit.h"
 #include "setnetwork.h"
+#include "settingfield.h"
 #include "setverifier.h"
 
 #include <windows.h>
@@ -60,10 +61,10 @@ private:
     void SetAddressColour(COLORREF clr);
     // Each returns "" when every value is accepted, else the message naming
     // the field and what it accepts.
-    std::string ReadAddress(CScanfEdit& edit, const char* pszField, unsigned char* pBytes);
+    std::string ReadAddress(CScanfEdit& edit, SettingField field, unsigned char* pBytes);
     std::string ExplainField(const std::string& error, int nControlId);
     // The text limit of the camera name and the PPPoE texts, in bytes.
-    std::string CheckTextBytes(const char* pszField, int nId, const std::string& value) const;
+    std::string CheckTextBytes(SettingField field, int nId, const std::string& value) const;
     // Every field of the form into *pChange, as "Apply" sends it; empty, or
     // the message that refuses the form. *pNote: what the user should know
     // about values that are sent all the same.

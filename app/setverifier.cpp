@@ -1,8 +1,8 @@
 #include "setverifier.h"
 
 #include "cameraframes.h"
+#include "formwords.h"
 #include "recordtexts.h"
-#include "settingsrules.h"
 #include "systemerror.h"
 
 #include <cstdio>

@@ -206,7 +206,7 @@ void CWirelessForm::Submit()
         m_host.ShowWideMessage(UnsendableCharacterText(FIELD_KEY, typed, nBadAt, true).c_str());
         return;
     }
-    std::string error = CheckSsid(ssid.c_str());
+    std::string error = SettingRefusalText(CheckSsid(ssid.c_str()));
     if (!error.empty() && !m_ssidBytes.empty() && ssid == m_ssidBytes) {
         // Not typed: the access point reports a name longer than a camera takes.
         char szLength[64];

@@ -39,7 +39,8 @@ bool ParseIpv4(const std::string& text, unsigned char* pAddress)
     // The shared rule for dotted decimal; a camera file, written by a
     // program, has no blanks around the numbers either.
     unsigned char parsed[4];
-    if (text.find_first_of(" \t") != std::string::npos || !ParseAddressText("ip", text.c_str(), parsed).empty())
+    if (text.find_first_of(" \t") != std::string::npos ||
+        ParseAddressText(SettingField::IP_ADDRESS, text.c_str(), parsed).Refused())
         return false;
     std::memcpy(pAddress, parsed, 4);
     return true;

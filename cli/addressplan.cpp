@@ -75,18 +75,28 @@ std::string UnusableClass(uint32_t address)
     return ReasonText(AddressClassReason(address), address, 0);
 }
 
-std::string CheckHostAddress(const char* pszField, uint32_t address, uint32_t mask)
+namespace {
+
+// The problem for a reason of the address rules: the sentence ends with a dot.
+FieldProblem Problem(SettingField field, AddressReason reason, uint32_t value, uint32_t mask)
 {
-    std::string reason = ReasonText(HostAddressReason(address, mask), address, mask);
-    return reason.empty() ? reason : std::string(pszField) + ": " + reason + ".";
+    std::string text = ReasonText(reason, value, mask);
+    return FieldProblem{field, text.empty() ? text : text + "."};
 }
 
-std::string CheckUsableMask(uint32_t mask)
+}  // namespace
+
+FieldProblem CheckHostAddress(SettingField field, uint32_t address, uint32_t mask)
+{
+    return Problem(field, HostAddressReason(address, mask), address, mask);
+}
+
+FieldProblem CheckUsableMask(uint32_t mask)
 {
     AddressReason reason = NetMaskReason(mask);
     if (reason != AddressReason::MASK_NO_ROOM)
-        return std::string();  // the shape of a mask is CheckNetMask's
-    return std::string(FIELD_NET_MASK) + ": " + ReasonText(reason, mask, mask) + ".";
+        return FieldProblem();  // the shape of a mask is CheckNetMask's
+    return Problem(SettingField::NET_MASK, reason, mask, mask);
 }
 
 AddressReason GatewayProblem(uint32_t gateway, uint32_t mask, uint32_t ownAddress)
@@ -97,28 +107,25 @@ AddressReason GatewayProblem(uint32_t gateway, uint32_t mask, uint32_t ownAddres
     return reason;
 }
 
-std::string CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress)
+FieldProblem CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress)
 {
-    std::string text = ReasonText(GatewayProblem(gateway, mask, ownAddress), gateway, mask);
-    return text.empty() ? text : std::string(FIELD_GATEWAY) + ": " + text + ".";
+    return Problem(SettingField::GATEWAY, GatewayProblem(gateway, mask, ownAddress), gateway, mask);
 }
 
-std::string CheckNameServer(uint32_t address, bool bAllowNone)
+FieldProblem CheckNameServer(uint32_t address, bool bAllowNone)
 {
     if (address == 0 && bAllowNone)
-        return std::string();
-    std::string reason = UnusableClass(address);
-    return reason.empty() ? reason : "Name Server: " + reason + ".";
+        return FieldProblem();
+    return Problem(SettingField::NAME_SERVER, AddressClassReason(address), address, 0);
 }
 
 std::string CheckAssignRequest(const AssignRequest& r)
 {
-    std::string error = CheckUsableMask(r.mask);
+    std::string error = Worded(CheckUsableMask(r.mask), Words::OPTIONS);
+    if (error.empty())
+        error = Worded(CheckHostAddress(SettingField::GATEWAY, r.gateway, r.mask), Words::OPTIONS);
     if (!error.empty())
-        return "--mask: " + error;
-    error = CheckHostAddress(FIELD_GATEWAY, r.gateway, r.mask);
-    if (!error.empty())
-        return "--gateway: " + error;
+        return error;
     if (r.first > r.last)
         return "--range: the first address comes after the last";
     uint32_t subnet = r.gateway & r.mask;
@@ -138,11 +145,11 @@ std::string TakeRange(const std::string& text, uint32_t* pFirst, uint32_t* pLast
     if (nDash == std::string::npos)
         return "--range must be FIRST-LAST, such as 192.168.1.100-192.168.1.160";
     unsigned char first[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0};
-    std::string error = TakeAddress(FIELD_IP_ADDRESS, text.substr(0, nDash), first);
-    if (error.empty())
-        error = TakeAddress(FIELD_IP_ADDRESS, text.substr(nDash + 1), last);
-    if (!error.empty())
-        return error;
+    FieldProblem problem = TakeAddress(SettingField::IP_ADDRESS, text.substr(0, nDash), first);
+    if (problem.empty())
+        problem = TakeAddress(SettingField::IP_ADDRESS, text.substr(nDash + 1), last);
+    if (!problem.empty())
+        return "--range: " + problem.reason;
     *pFirst = AddressValue(first);
     *pLast = AddressValue(last);
     return std::string();

@@ -24,24 +24,23 @@ std::string SubnetText(uint32_t address, uint32_t mask);
 // "10.0.0.255 is the broadcast address of 10.0.0.0/24"; empty for none.
 std::string ReasonText(AddressReason reason, uint32_t value, uint32_t mask);
 
-// The rules of hostaddress.h in the command line's words, each "Field: ..."
-// on failure and empty when the value may be used.
+// The rules of hostaddress.h in the command line's words, each the field
+// and why on failure and empty when the value may be used.
 // Why no camera can use this address whatever its mask (0.0.0.0/8, loopback,
 // multicast, reserved and the limited broadcast); empty when it can.
 std::string UnusableClass(uint32_t address);
 // The address as a camera's own: its class, and not the network or the
-// broadcast address of the mask (a /31 has neither). "IP Address: ..." on
-// failure, empty when it may be used.
-std::string CheckHostAddress(const char* pszField, uint32_t address, uint32_t mask);
+// broadcast address of the mask (a /31 has neither).
+FieldProblem CheckHostAddress(SettingField field, uint32_t address, uint32_t mask);
 // Masks that leave no room for a camera beside its gateway: /0 and /32.
-std::string CheckUsableMask(uint32_t mask);
+FieldProblem CheckUsableMask(uint32_t mask);
 // A gateway: 0.0.0.0 stands for none; anything else must be a usable host
 // address that is not the camera's own.
-std::string CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress);
+FieldProblem CheckGateway(uint32_t gateway, uint32_t mask, uint32_t ownAddress);
 // The same as data: why the gateway cannot be used, NONE when it can.
 AddressReason GatewayProblem(uint32_t gateway, uint32_t mask, uint32_t ownAddress);
 // A name server: a usable unicast address (0.0.0.0 only where bAllowNone).
-std::string CheckNameServer(uint32_t address, bool bAllowNone);
+FieldProblem CheckNameServer(uint32_t address, bool bAllowNone);
 
 // An address a camera on the segment holds now.
 struct HeldAddress {

@@ -11,16 +11,6 @@
 // The engine's names this file uses.
 using kestrova::cli::CCameraSession;
 
-void CommandContext::Error(const std::string& message) const
-{
-    report.Error(InCliWords(message, words));
-}
-
-void CommandContext::Warning(const std::string& message) const
-{
-    report.Warning(InCliWords(message, words));
-}
-
 void CommandContext::LinkFailed() const
 {
     std::string reason = session ? session->LinkError() : std::string();

@@ -16,8 +16,7 @@
 struct CommandContext {
     CliEnvironment& env;
     std::ostream& out;
-    // Every message to standard error goes through it (Error and Warning
-    // below put the command line's words on a shared rule's first).
+    // Every message to standard error goes through it.
     CReporter report;
     // --format, checked by the dispatcher (the table's FormatWords).
     OutputFormat format = FORMAT_TABLE;
@@ -34,10 +33,13 @@ struct CommandContext {
     // with the message written. With bStoppable, Ctrl+C and SIGTERM from
     // now on end the command's waits rather than the process.
     int Open(const std::string& adapterSpec, bool bStoppable = false);
-    // The reporter's error, in the command line's words (InCliWords).
-    void Error(const std::string& message) const;
-    // The reporter's warning, in the same words.
-    void Warning(const std::string& message) const;
+    // The reporter's error.
+    void Error(const std::string& message) const { report.Error(message); }
+    // A field's problem, the field named by option or plan column (words).
+    void Error(const FieldProblem& problem) const { report.Error(Worded(problem)); }
+    std::string Worded(const FieldProblem& problem) const { return ::Worded(problem, words); }
+    // The reporter's warning.
+    void Warning(const std::string& message) const { report.Warning(message); }
     // Names the failed link on standard error: the adapter and the system's reason.
     void LinkFailed() const;
     bool Stopped() const { return env.stop && env.stop(); }

@@ -172,7 +172,7 @@ struct ApplyState {
                 if (jobs[i].outcome == kestrova::cli::SET_REFUSED || jobLines[i] != error.nLine)
                     continue;
                 jobs[i].outcome = kestrova::cli::SET_REFUSED;
-                jobs[i].detail = InCliWords(FormatPlanError(std::string(), error).substr(2), Words::PLAN);
+                jobs[i].detail = FormatPlanError(std::string(), error).substr(2);
             }
         }
         output.Finish(context, jobs, false);
@@ -300,8 +300,9 @@ int RunApply(CommandContext& context, ApplyState* pState)
         for (const PlannedAddress& line : planned) {
             std::vector<uint64_t> others = OtherHolders(holders, line.address, line.macKey);
             if (!others.empty())
-                conflicts.push_back(AddressConflict{line.nLine, std::string(FIELD_IP_ADDRESS) + ": " +
-                                                                    HeldText(line.address, others)});
+                conflicts.push_back(AddressConflict{
+                    line.nLine, Worded(FieldProblem{SettingField::IP_ADDRESS, HeldText(line.address, others)},
+                                       Words::PLAN)});
         }
         if (!conflicts.empty() && !options.bForce) {
             int code = refuse(conflicts);

@@ -72,8 +72,8 @@ int CheckAssign(CommandContext& context, AssignState* pState)
     NetworkChange& servers = pState->servers;
     std::vector<uint64_t>& onlyKeys = pState->onlyKeys;
     std::string error = TakeRange(options.range, &request.first, &request.last);
-    if (error.empty() && (error = TakeNetMask(options.mask, mask)).empty())
-        error = TakeAddress(FIELD_GATEWAY, options.gateway, gateway);
+    if (error.empty() && (error = context.Worded(TakeNetMask(options.mask, mask))).empty())
+        error = context.Worded(TakeAddress(SettingField::GATEWAY, options.gateway, gateway));
     request.mask = AddressValue(mask);
     request.gateway = AddressValue(gateway);
     if (error.empty())

@@ -54,17 +54,17 @@ bool TakeOptional(CommandContext& context, const std::string& text, bool* pHas, 
 {
     if (text.empty())
         return true;
-    const char* pszField = bGateway ? FIELD_GATEWAY : FIELD_IP_ADDRESS;
-    std::string error = TakeAddress(pszField, text, out);
-    if (error.empty() && !bGateway) {
+    const SettingField field = bGateway ? SettingField::GATEWAY : SettingField::IP_ADDRESS;
+    FieldProblem problem = TakeAddress(field, text, out);
+    if (problem.empty() && !bGateway) {
         std::string reason = UnusableClass(AddressValue(out));
         if (!reason.empty())
-            error = std::string(pszField) + ": " + reason + ".";
+            problem = FieldProblem{field, reason + "."};
     }
-    if (error.empty() && bGateway)
-        error = CheckGateway(AddressValue(out), 0, 0);
-    if (!error.empty()) {
-        context.Error(error);
+    if (problem.empty() && bGateway)
+        problem = CheckGateway(AddressValue(out), 0, 0);
+    if (!problem.empty()) {
+        context.Error(problem);
         return false;
     }
     *pHas = true;
@@ -96,31 +96,32 @@ int CheckSet(CommandContext& context, SetState* pState)
     if (!TakeOptional(context, options.ip, &change.hasIp, change.ip, false) ||
         !TakeOptional(context, options.gateway, &change.hasGateway, change.gateway, true))
         return EXIT_USAGE;
-    std::string error;
+    FieldProblem problem;
     if (!options.mask.empty()) {
-        error = TakeNetMask(options.mask, change.mask);
-        if (error.empty())
-            error = CheckUsableMask(AddressValue(change.mask));
-        change.hasMask = error.empty();
+        problem = TakeNetMask(options.mask, change.mask);
+        if (problem.empty())
+            problem = CheckUsableMask(AddressValue(change.mask));
+        change.hasMask = problem.empty();
     }
-    if (error.empty() && change.hasIp && change.hasMask)
-        error = CheckHostAddress(FIELD_IP_ADDRESS, AddressValue(change.ip), AddressValue(change.mask));
-    if (error.empty() && change.hasIp && change.hasGateway &&
+    if (problem.empty() && change.hasIp && change.hasMask)
+        problem = CheckHostAddress(SettingField::IP_ADDRESS, AddressValue(change.ip), AddressValue(change.mask));
+    if (problem.empty() && change.hasIp && change.hasGateway &&
         AddressValue(change.ip) == AddressValue(change.gateway))
-        error = std::string(FIELD_GATEWAY) + ": " + FormatIPv4(change.gateway) + " is the camera's own address.";
+        problem = FieldProblem{SettingField::GATEWAY, FormatIPv4(change.gateway) + " is the camera's own address."};
+    std::string error = context.Worded(problem);
     if (error.empty() && !options.dns.empty())
         error = TakeNameServers(options.dns, &change);
     change.addressMode = options.bStatic ? ADDRESS_MANUAL : options.bDhcp ? ADDRESS_DHCP : options.bPppoe ? ADDRESS_PPPOE : 0;
     if (error.empty() && !options.name.empty()) {
-        error = TakeText(FIELD_CAMERA_NAME, options.name, MAX_TEXT_CHARS, &change.name);
+        error = context.Worded(TakeText(SettingField::CAMERA_NAME, options.name, MAX_TEXT_CHARS, &change.name));
         change.hasName = error.empty();
     }
     if (error.empty() && !options.port.empty()) {
-        error = TakePort(options.port, &change.port);
+        error = context.Worded(TakePort(options.port, &change.port));
         change.hasPort = error.empty();
     }
     if (error.empty() && !options.pppoeUser.empty()) {
-        error = TakeText(FIELD_USER_NAME, options.pppoeUser, MAX_TEXT_CHARS, &change.user);
+        error = context.Worded(TakeText(SettingField::USER_NAME, options.pppoeUser, MAX_TEXT_CHARS, &change.user));
         change.hasUser = error.empty();
     }
     if (!error.empty()) {
@@ -148,8 +149,8 @@ int RunSet(CommandContext& context, const SetState& state)
     const CBatchOutput& output = state.output;
     std::vector<uint32_t> own = OwnAddresses(context);
     if (change.hasIp && std::find(own.begin(), own.end(), AddressValue(change.ip)) != own.end()) {
-        context.Error(std::string(FIELD_IP_ADDRESS) + ": " + FormatIPv4(change.ip) + " is the address of " +
-                      context.adapter.name + "; nothing was sent");
+        context.Error(FieldProblem{SettingField::IP_ADDRESS, FormatIPv4(change.ip) + " is the address of " +
+                                                                 context.adapter.name + "; nothing was sent"});
         return EXIT_USAGE;
     }
     std::vector<SetJob> jobs(1, job);
@@ -178,7 +179,7 @@ int RunSet(CommandContext& context, const SetState& state)
             std::string held = AddressText(address) + (holders.size() == 1 ? " is held by camera " : " is held by cameras ") +
                                MacKeysText(holders);
             if (!options.bForce) {
-                context.Error(std::string(FIELD_IP_ADDRESS) + ": " + held + "; nothing was sent (--force sends it anyway)");
+                context.Error(FieldProblem{SettingField::IP_ADDRESS, held + "; nothing was sent (--force sends it anyway)"});
                 jobs[0].outcome = SET_NOT_SENT;
                 jobs[0].detail = held;
                 output.Finish(context, jobs, false);
@@ -197,8 +198,8 @@ int RunSet(CommandContext& context, const SetState& state)
             return StoppedBeforeSending(context, &jobs, output);
         std::vector<uint64_t> others = OtherHolders(holders, address, CameraMacKey(job.mac));
         if (!others.empty() && !options.bForce) {
-            context.Error(std::string(FIELD_IP_ADDRESS) + ": " + HeldText(address, others) +
-                          "; nothing was sent (--force sends it anyway)");
+            context.Error(FieldProblem{SettingField::IP_ADDRESS,
+                                       HeldText(address, others) + "; nothing was sent (--force sends it anyway)"});
             jobs[0].outcome = SET_NOT_SENT;
             jobs[0].detail = HeldText(address, others);
             output.Finish(context, jobs, false);

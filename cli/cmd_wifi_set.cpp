@@ -105,9 +105,11 @@ int CheckWifiSet(CommandContext& context, WifiSetState* pState)
         context.Error("--enc must be " + WirelessEncryptionWords());
         return EXIT_USAGE;
     }
-    std::string error = CheckSsid(options.ssid.c_str());
-    if (error.empty() && options.ssid.find('\0') != std::string::npos)
-        error = "SSID: must not contain a zero byte.";
+    // A zero byte would end the SSID early; the length is the camera's limit.
+    FieldProblem problem = options.ssid.find('\0') != std::string::npos
+                               ? FieldProblem{SettingField::SSID, "must not contain a zero byte."}
+                               : ProblemOf(CheckSsid(options.ssid.c_str()));
+    std::string error = context.Worded(problem);
     if (!error.empty()) {
         context.Error(error);
         return EXIT_USAGE;

@@ -41,30 +41,35 @@ std::string NotCameraMacReason(const unsigned char mac[6])
     }
 }
 
-std::string TakeAddress(const char* pszField, const std::string& text, unsigned char out[4])
+FieldProblem TakeAddress(SettingField field, const std::string& text, unsigned char out[4])
 {
-    return ParseAddressText(pszField, text.c_str(), out);
+    return ProblemOf(ParseAddressText(field, text.c_str(), out));
 }
 
-std::string TakeNetMask(const std::string& text, unsigned char out[4])
+FieldProblem TakeNetMask(const std::string& text, unsigned char out[4])
 {
-    std::string error = ParseAddressText(FIELD_NET_MASK, text.c_str(), out);
-    return error.empty() ? CheckNetMask(FIELD_NET_MASK, out) : error;
+    SettingVerdict verdict = ParseAddressText(SettingField::NET_MASK, text.c_str(), out);
+    return ProblemOf(verdict.Refused() ? verdict : CheckNetMask(out));
 }
 
-std::string TakePort(const std::string& text, int32_t* pPort)
+FieldProblem TakePort(const std::string& text, int32_t* pPort)
 {
-    return ParsePortText(FIELD_PORT1, text.c_str(), 1, pPort);
+    return ProblemOf(ParsePortText(SettingField::PORT1, text.c_str(), 1, pPort));
 }
 
-std::string TakeText(const char* pszField, const std::string& text, int nMaxChars, std::string* pOut)
+FieldProblem TakeText(SettingField field, const std::string& text, int nMaxChars, std::string* pOut)
 {
-    if (text.find('\0') != std::string::npos)
-        return std::string(pszField) + ": must not contain a zero byte.";
-    std::string error = CheckTextLength(pszField, text.c_str(), nMaxChars);
-    if (error.empty())
+    SettingVerdict verdict;
+    if (text.find('\0') != std::string::npos) {
+        // A zero byte would end the text early in the camera's field.
+        verdict.field = field;
+        verdict.problem = SettingProblem::TEXT_ZERO_BYTE;
+    } else {
+        verdict = CheckTextLength(field, text.c_str(), nMaxChars);
+    }
+    if (!verdict.Refused())
         *pOut = text;
-    return error;
+    return ProblemOf(verdict);
 }
 
 bool ChangesAnything(const NetworkChange& c)

@@ -6,6 +6,7 @@
 
 #include "hostaddress.h"
 #include "macaddress.h"
+#include "optionwords.h"
 #include "records.h"
 #include "setnetwork.h"
 #include "setverify.h"
@@ -23,12 +24,13 @@ const char* AddressModeWord(int mode);
 // (broadcast or multicast), no camera's"), empty when it can.
 std::string NotCameraMacReason(const unsigned char mac[6]);
 
-// Each takes the text of one field through the shared rules; the message of
-// the rule on failure, empty on success.
-std::string TakeAddress(const char* pszField, const std::string& text, unsigned char out[4]);
-std::string TakeNetMask(const std::string& text, unsigned char out[4]);
-std::string TakePort(const std::string& text, int32_t* pPort);
-std::string TakeText(const char* pszField, const std::string& text, int nMaxChars, std::string* pOut);
+// Each takes the text of one field through the shared rules; the problem in
+// the command line's words on failure (the caller names the field by option
+// or plan column), empty on success.
+FieldProblem TakeAddress(SettingField field, const std::string& text, unsigned char out[4]);
+FieldProblem TakeNetMask(const std::string& text, unsigned char out[4]);
+FieldProblem TakePort(const std::string& text, int32_t* pPort);
+FieldProblem TakeText(SettingField field, const std::string& text, int nMaxChars, std::string* pOut);
 
 // An address as one number (AddressValue, AddressBytes) is the protocol's.
 

@@ -1,116 +1,68 @@
 #include "optionwords.h"
 
-#include "settingsrules.h"
+#include <string>
 
-#include <cstring>
-
-namespace {
-
-struct LabelWords {
-    const char* pszLabel;
-    const char* pszOption;
-    const char* pszColumn;
-    bool bText;  // a text field: its length is counted in bytes
-    AddressField address;
-};
-
-const char* const NAME_SERVER_LABEL = "Name Server";
-
-const LabelWords* Labels(size_t* pCount)
+const char* FieldWords(SettingField field, Words words)
 {
-    static const LabelWords LABELS[] = {
-        {FIELD_IP_ADDRESS, "--ip", "column ip", false, AddressField::IP_ADDRESS},
-        {FIELD_NET_MASK, "--mask", "column mask", false, AddressField::NET_MASK},
-        {FIELD_GATEWAY, "--gateway", "column gateway", false, AddressField::GATEWAY},
-        {FIELD_PORT1, "--port", "column port", false, AddressField::NONE},
-        {FIELD_CAMERA_NAME, "--name", "column name", true, AddressField::NONE},
-        {FIELD_USER_NAME, "--pppoe-user", "column pppoe_user", true, AddressField::NONE},
-        {FIELD_PASSWORD, "the PPPoE password", "the PPPoE password", true, AddressField::NONE},
-        {FIELD_SSID, "--ssid", "--ssid", true, AddressField::NONE},
-        {FIELD_KEY, "the wireless key", "the wireless key", false, AddressField::NONE},
-        {NAME_SERVER_LABEL, "--dns", "column dns", false, AddressField::NAME_SERVER},
-    };
-    *pCount = sizeof(LABELS) / sizeof(LABELS[0]);
-    return LABELS;
-}
-
-// The label that starts text at n ("Port1: "), or null.
-const LabelWords* LabelAt(const std::string& text, size_t n)
-{
-    size_t nCount = 0;
-    const LabelWords* pLabels = Labels(&nCount);
-    for (size_t i = 0; i < nCount; ++i) {
-        size_t nLength = std::strlen(pLabels[i].pszLabel);
-        if (text.compare(n, nLength, pLabels[i].pszLabel) == 0 && text.compare(n + nLength, 2, ": ") == 0)
-            return &pLabels[i];
-    }
-    return nullptr;
-}
-
-void SayBytes(std::string* pText, size_t nFrom)
-{
-    // The shared rules count a text's length with strlen: bytes.
-    for (const char* pszWord : {" characters", " character"}) {
-        size_t n = pText->find(pszWord, nFrom);
-        bool bAscii = n != std::string::npos && n >= 5 && pText->compare(n - 5, 5, "ASCII") == 0;
-        if (n != std::string::npos && !bAscii) {
-            pText->replace(n, std::strlen(pszWord), " bytes");
-            return;
-        }
-    }
-}
-
-}  // namespace
-
-const char* AddressFieldWords(AddressField field, Words words)
-{
-    size_t nCount = 0;
-    const LabelWords* pLabels = Labels(&nCount);
-    for (size_t i = 0; i < nCount; ++i) {
-        if (field != AddressField::NONE && pLabels[i].address == field)
-            return words == Words::OPTIONS ? pLabels[i].pszOption : pLabels[i].pszColumn;
+    const bool bPlan = words == Words::PLAN;
+    switch (field) {
+    case SettingField::IP_ADDRESS: return bPlan ? "column ip" : "--ip";
+    case SettingField::NET_MASK: return bPlan ? "column mask" : "--mask";
+    case SettingField::GATEWAY: return bPlan ? "column gateway" : "--gateway";
+    case SettingField::NAME_SERVER: return bPlan ? "column dns" : "--dns";
+    case SettingField::PORT1: return bPlan ? "column port" : "--port";
+    case SettingField::PORT2: return "the second port";
+    case SettingField::CAMERA_NAME: return bPlan ? "column name" : "--name";
+    case SettingField::USER_NAME: return bPlan ? "column pppoe_user" : "--pppoe-user";
+    case SettingField::PASSWORD: return "the PPPoE password";
+    case SettingField::SSID: return "--ssid";
+    case SettingField::KEY: return "the wireless key";
+    case SettingField::NONE: break;
     }
     return "";
 }
 
-std::string InCliWords(const std::string& text, Words words)
+FieldProblem ProblemOf(const SettingVerdict& v)
 {
-    std::string result = text;
-    size_t n = 0;
-    while (n < result.size()) {
-        const LabelWords* pLabel = (n == 0 || result.compare(n - 2, 2, ": ") == 0) ? LabelAt(result, n) : nullptr;
-        if (pLabel != nullptr) {
-            // After an option's name ("--gateway: Gateway: ..."), the label
-            // goes; elsewhere the option or column takes its place.
-            size_t nSegment = n >= 2 ? result.rfind(": ", n - 3) : std::string::npos;
-            nSegment = nSegment == std::string::npos ? 0 : nSegment + 2;
-            bool bNamed = n > 0 && result.compare(nSegment, 2, "--") == 0;
-            std::string name = words == Words::OPTIONS ? pLabel->pszOption : pLabel->pszColumn;
-            if (bNamed) {
-                result.erase(n, std::strlen(pLabel->pszLabel) + 2);
-            } else {
-                result.replace(n, std::strlen(pLabel->pszLabel), name);
-                n += name.size();
-            }
-            if (pLabel->bText)
-                SayBytes(&result, n);
-            continue;
-        }
-        size_t nNext = result.find(": ", n);
-        if (nNext == std::string::npos)
-            break;
-        n = nNext + 2;
+    const std::string given = "\"" + v.given + "\" was given";
+    const std::string range = "a port number from " + std::to_string(v.nMin) + " to " + std::to_string(v.nMax);
+    FieldProblem problem;
+    problem.field = v.field;
+    switch (v.problem) {
+    case SettingProblem::NONE:
+        break;
+    case SettingProblem::NOT_AN_ADDRESS:
+        problem.reason = "four numbers 0 to 255 separated by dots, such as 192.168.1.10 (" + given + ").";
+        break;
+    case SettingProblem::NUMBER_OVER_255:
+        problem.reason = "each of the four numbers must be 0 to 255 (" + std::to_string(v.number) + " was given).";
+        break;
+    case SettingProblem::MASK_NOT_CONTIGUOUS:
+        problem.reason = "must be contiguous ones followed by zeros, such as 255.255.255.0 (" + v.given + " was given).";
+        break;
+    case SettingProblem::PORT_NOT_DIGITS:
+        problem.reason = range + ", in decimal digits (" + given + ").";
+        break;
+    case SettingProblem::PORT_OUT_OF_RANGE:
+        problem.reason = range + " (" + given + ").";
+        break;
+    case SettingProblem::TEXT_TOO_LONG:
+        problem.reason = "at most " + std::to_string(v.nMax) + " bytes (" + std::to_string(v.number) + " were given).";
+        break;
+    case SettingProblem::TEXT_ZERO_BYTE:
+        problem.reason = "must not contain a zero byte.";
+        break;
+    case SettingProblem::SSID_EMPTY:
+        problem.reason = "the network name is empty; it takes " + std::to_string(v.nMin) + " to " +
+                         std::to_string(v.nMax) + " bytes.";
+        break;
     }
-    return result;
+    return problem;
 }
 
-std::string WithoutLabel(const std::string& text)
+std::string Worded(const FieldProblem& problem, Words words)
 {
-    const LabelWords* pLabel = LabelAt(text, 0);
-    if (pLabel == nullptr)
-        return text;
-    std::string rest = text.substr(std::strlen(pLabel->pszLabel) + 2);
-    if (pLabel->bText)
-        SayBytes(&rest, 0);
-    return rest;
+    if (problem.empty())
+        return std::string();
+    return std::string(FieldWords(problem.field, words)) + ": " + problem.reason;
 }

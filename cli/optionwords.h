@@ -1,25 +1,31 @@
-// The rules the window and the command line share word their messages with
-// the window's labels ("Port1: ..."). The command line names its own
-// option or plan column instead, and counts text in bytes, as the camera
-// does; the window's texts stay as they are.
+// The command line's words for the settings the rules judge: a field is
+// named by its option ("--port") or its plan column ("column port"), and a
+// text's length is counted in bytes, as the camera stores it. The window
+// words the same verdicts in its own labels.
 #pragma once
 
-#include "hostaddress.h"
+#include "settingfield.h"
+#include "settingsrules.h"
 
 #include <string>
 
 enum class Words { OPTIONS, PLAN };
 
-// The command line's name of an address field, for messages it words
-// itself from the rules' data: the option ("--ip") or the plan column
-// ("column ip").
-const char* AddressFieldWords(AddressField field, Words words);
+// "--ip" or "column ip"; the secrets, which come from no option, are named
+// in words ("the PPPoE password").
+const char* FieldWords(SettingField field, Words words);
 
-// Each label that begins the text or follows ": " becomes the option
-// ("--port: ...") or the plan column ("column port: ..."); a text length
-// is said in bytes.
-std::string InCliWords(const std::string& text, Words words);
+// A field and what is wrong with it, in the command line's words but not
+// yet named ("at most 32 bytes (34 were given)."); empty when nothing is.
+struct FieldProblem {
+    SettingField field = SettingField::NONE;
+    std::string reason;
 
-// The text without a leading label, for messages already placed in their
-// plan column.
-std::string WithoutLabel(const std::string& text);
+    bool empty() const { return reason.empty(); }
+};
+
+// A verdict of the settings rules as the command line says it.
+FieldProblem ProblemOf(const SettingVerdict& verdict);
+// "--name: at most 32 bytes (34 were given)." or "column name: ..."; empty
+// for no problem.
+std::string Worded(const FieldProblem& problem, Words words);

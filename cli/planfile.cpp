@@ -27,10 +27,11 @@ enum PlanColumn {
     COL_MAC, COL_IP, COL_MASK, COL_GATEWAY, COL_MODE, COL_NAME, COL_PORT, COL_DNS1, COL_DNS2, COL_DNS3, COL_PPPOE_USER
 };
 
-// A cell's address is read, then refused when no camera can use it.
-std::string WithRule(std::string error, const std::string& rule)
+// A cell's address is read, then refused when no camera can use it. The
+// reason alone: the message stands in its plan column already.
+std::string WithRule(const FieldProblem& read, const FieldProblem& rule)
 {
-    return error.empty() ? rule : error;
+    return read.empty() ? rule.reason : read.reason;
 }
 
 std::string Trim(const std::string& text)
@@ -60,41 +61,41 @@ std::string TakeCell(int column, const std::string& cell, PlanLine* pLine)
         return NotCameraMacReason(pLine->mac);
     case COL_IP: {
         change.hasIp = true;
-        std::string error = TakeAddress(FIELD_IP_ADDRESS, cell, change.ip);
-        std::string reason = error.empty() ? UnusableClass(AddressValue(change.ip)) : std::string();
-        return WithRule(error, reason.empty() ? reason : std::string(FIELD_IP_ADDRESS) + ": " + reason + ".");
+        FieldProblem read = TakeAddress(SettingField::IP_ADDRESS, cell, change.ip);
+        std::string reason = read.empty() ? UnusableClass(AddressValue(change.ip)) : std::string();
+        return read.empty() && !reason.empty() ? reason + "." : read.reason;
     }
     case COL_MASK: {
         change.hasMask = true;
-        std::string error = TakeNetMask(cell, change.mask);
-        return WithRule(error, error.empty() ? CheckUsableMask(AddressValue(change.mask)) : std::string());
+        FieldProblem read = TakeNetMask(cell, change.mask);
+        return WithRule(read, read.empty() ? CheckUsableMask(AddressValue(change.mask)) : FieldProblem());
     }
     case COL_GATEWAY: {
         change.hasGateway = true;
-        std::string error = TakeAddress(FIELD_GATEWAY, cell, change.gateway);
-        return WithRule(error, error.empty() ? CheckGateway(AddressValue(change.gateway), 0, 0) : std::string());
+        FieldProblem read = TakeAddress(SettingField::GATEWAY, cell, change.gateway);
+        return WithRule(read, read.empty() ? CheckGateway(AddressValue(change.gateway), 0, 0) : FieldProblem());
     }
     case COL_DNS1:
     case COL_DNS2:
     case COL_DNS3: {
         int n = column - COL_DNS1;
         change.hasDns[n] = true;
-        std::string error = TakeAddress("Name Server", cell, change.dns[n]);
-        return WithRule(error, error.empty() ? CheckNameServer(AddressValue(change.dns[n]), true) : std::string());
+        FieldProblem read = TakeAddress(SettingField::NAME_SERVER, cell, change.dns[n]);
+        return WithRule(read, read.empty() ? CheckNameServer(AddressValue(change.dns[n]), true) : FieldProblem());
     }
     case COL_PPPOE_USER:
         change.hasUser = true;
-        return TakeText(FIELD_USER_NAME, cell, MAX_TEXT_CHARS, &change.user);
+        return TakeText(SettingField::USER_NAME, cell, MAX_TEXT_CHARS, &change.user).reason;
     case COL_MODE:
         return ParseAddressMode(Lower(cell), &change.addressMode)
                    ? std::string()
                    : "mode must be static, dhcp or pppoe (\"" + cell.substr(0, 20) + "\" was given)";
     case COL_NAME:
         change.hasName = true;
-        return TakeText(FIELD_CAMERA_NAME, cell, MAX_TEXT_CHARS, &change.name);
+        return TakeText(SettingField::CAMERA_NAME, cell, MAX_TEXT_CHARS, &change.name).reason;
     case COL_PORT:
         change.hasPort = true;
-        return TakePort(cell, &change.port);
+        return TakePort(cell, &change.port).reason;
     default:
         return "unknown column";
     }
@@ -357,8 +358,7 @@ bool ReadPlan(const std::string& text, std::vector<PlanLine>* pLines, std::vecto
                 bHasMac = true;
             if (cell.empty() && order[c] != COL_MAC)
                 continue;  // empty: unchanged
-            // The message stands in its column already: the window's label goes.
-            std::string reason = WithoutLabel(TakeCell(order[c], cell, &plan));
+            std::string reason = TakeCell(order[c], cell, &plan);
             if (!reason.empty())
                 fail(static_cast<int>(c + 1), reason);
         }

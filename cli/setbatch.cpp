@@ -174,9 +174,9 @@ Words WordsOf(GiveHint hint)
 }
 
 // "--ip: 10.0.0.0 is the network address of 10.0.0.0/24."
-std::string FieldMessage(AddressField field, GiveHint hint, const std::string& what)
+std::string FieldMessage(SettingField field, GiveHint hint, const std::string& what)
 {
-    return std::string(AddressFieldWords(field, WordsOf(hint))) + ": " + what;
+    return Worded(FieldProblem{field, what}, WordsOf(hint));
 }
 
 // Under DHCP or PPPoE the camera does not take a fixed address: one given
@@ -187,14 +187,14 @@ std::string AddressUnderDynamicMode(const SetJob& job, GiveHint hint)
     int mode = c.addressMode != 0 ? c.addressMode : AddressModeOfStatus(job.camera.currentStatus);
     if (mode != ADDRESS_DHCP && mode != ADDRESS_PPPOE)
         return std::string();
-    AddressField field = AddressField::NONE;
+    SettingField field = SettingField::NONE;
     if (c.hasIp && std::memcmp(c.ip, job.camera.ip, 4) != 0)
-        field = AddressField::IP_ADDRESS;
+        field = SettingField::IP_ADDRESS;
     else if (c.hasMask && std::memcmp(c.mask, job.camera.netMask, 4) != 0)
-        field = AddressField::NET_MASK;
+        field = SettingField::NET_MASK;
     else if (c.hasGateway && std::memcmp(c.gateway, job.camera.gateway, 4) != 0)
-        field = AddressField::GATEWAY;
-    if (field == AddressField::NONE)
+        field = SettingField::GATEWAY;
+    if (field == SettingField::NONE)
         return std::string();
     const bool bCameras = c.addressMode == 0;
     std::string how = mode == ADDRESS_DHCP ? "DHCP" : "PPPoE";
@@ -227,7 +227,7 @@ void CheckAddresses(const SetJob& job, GiveHint hint, std::string* pUsage, std::
     AddressReason reason = HostAddressReason(ip, mask);
     if (reason != AddressReason::NONE) {
         if (c.hasIp)
-            *pUsage = FieldMessage(AddressField::IP_ADDRESS, hint, ReasonText(reason, ip, mask) + ".");
+            *pUsage = FieldMessage(SettingField::IP_ADDRESS, hint, ReasonText(reason, ip, mask) + ".");
         else
             *pRefusal = "under the new mask the camera's address " + ReasonText(reason, ip, mask) + "; " +
                         GiveText({F_IP}, hint);
@@ -236,15 +236,15 @@ void CheckAddresses(const SetJob& job, GiveHint hint, std::string* pUsage, std::
     if (gateway != 0 && gateway == ip) {
         // Whichever of the two the user gave is the one to name.
         if (c.hasIp && !c.hasGateway)
-            *pUsage = FieldMessage(AddressField::IP_ADDRESS, hint, AddressText(ip) + " is the camera's gateway.");
+            *pUsage = FieldMessage(SettingField::IP_ADDRESS, hint, AddressText(ip) + " is the camera's gateway.");
         else
-            *pUsage = FieldMessage(AddressField::GATEWAY, hint, AddressText(gateway) + " is the camera's own address.");
+            *pUsage = FieldMessage(SettingField::GATEWAY, hint, AddressText(gateway) + " is the camera's own address.");
         return;
     }
     reason = GatewayProblem(gateway, mask, ip);
     if (reason != AddressReason::NONE) {
         if (c.hasGateway)
-            *pUsage = FieldMessage(AddressField::GATEWAY, hint, ReasonText(reason, gateway, mask) + ".");
+            *pUsage = FieldMessage(SettingField::GATEWAY, hint, ReasonText(reason, gateway, mask) + ".");
         else
             *pRefusal = "the camera's gateway " + ReasonText(reason, gateway, mask) + " under the new address; " +
                         GiveText({F_GATEWAY}, hint);

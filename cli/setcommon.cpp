@@ -41,8 +41,6 @@ using kestrova::cli::MacKeysText;
 
 namespace {
 
-const char* const FIELD_NAME_SERVER = "Name Server";
-
 int Millis(double seconds)
 {
     if (seconds <= 0)
@@ -204,11 +202,11 @@ std::string TakeNameServers(const std::string& text, NetworkChange* pChange)
         std::memset(pChange->dns[i], 0, 4);
         if (i >= items.size())
             continue;
-        std::string error = TakeAddress(FIELD_NAME_SERVER, items[i], pChange->dns[i]);
-        if (error.empty())
-            error = CheckNameServer(AddressValue(pChange->dns[i]), false);
-        if (!error.empty())
-            return error;
+        FieldProblem problem = TakeAddress(SettingField::NAME_SERVER, items[i], pChange->dns[i]);
+        if (problem.empty())
+            problem = CheckNameServer(AddressValue(pChange->dns[i]), false);
+        if (!problem.empty())
+            return Worded(problem, Words::OPTIONS);
     }
     return std::string();
 }
@@ -241,7 +239,7 @@ bool TakePassword(CommandContext& context, const std::string& file, bool bRequir
     if (bRequired && password.empty())
         error = "PPPoE needs a password; the one given is empty; nothing was sent";
     else
-        error = TakeText(FIELD_PASSWORD, password, MAX_TEXT_CHARS, &pChange->password);
+        error = context.Worded(TakeText(SettingField::PASSWORD, password, MAX_TEXT_CHARS, &pChange->password));
     std::fill(password.begin(), password.end(), '\0');
     if (!error.empty()) {
         context.Error(error);

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         nPrevious = line.nLine;
         if (c.hasPort && (c.port < 1 || c.port > 65535))
             std::abort();
-        if (c.hasMask && (!CheckNetMask(FIELD_NET_MASK, c.mask).empty() || !CheckUsableMask(AddressValue(c.mask)).empty()))
+        if (c.hasMask && (CheckNetMask(c.mask).Refused() || !CheckUsableMask(AddressValue(c.mask)).empty()))
             std::abort();
         // No address a camera cannot use gets through.
         if (c.hasIp && !UnusableClass(AddressValue(c.ip)).empty())

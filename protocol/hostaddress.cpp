@@ -44,7 +44,7 @@ bool IsContiguous(uint32_t mask)
     return (inverted & (inverted + 1)) == 0;
 }
 
-AddressVerdict Verdict(AddressField field, AddressReason reason, uint32_t value, uint32_t mask)
+AddressVerdict Verdict(SettingField field, AddressReason reason, uint32_t value, uint32_t mask)
 {
     AddressVerdict v;
     v.field = field;
@@ -106,19 +106,19 @@ AddressVerdict CheckHostSettings(uint32_t address, uint32_t mask, uint32_t gatew
 {
     AddressReason reason = NetMaskReason(mask);
     if (reason != AddressReason::NONE)
-        return Verdict(AddressField::NET_MASK, reason, mask, mask);
+        return Verdict(SettingField::NET_MASK, reason, mask, mask);
     reason = HostAddressReason(address, mask);
     if (reason != AddressReason::NONE)
-        return Verdict(AddressField::IP_ADDRESS, reason, address, mask);
+        return Verdict(SettingField::IP_ADDRESS, reason, address, mask);
     if (gateway == 0)
         return AddressVerdict();
     reason = GatewayReason(gateway, mask);
     if (reason == AddressReason::NONE && gateway == address)
         reason = AddressReason::GATEWAY_IS_OWN_ADDRESS;
     if (reason != AddressReason::NONE)
-        return Verdict(AddressField::GATEWAY, reason, gateway, mask);
+        return Verdict(SettingField::GATEWAY, reason, gateway, mask);
     if (SubnetNetwork(gateway, mask) != SubnetNetwork(address, mask)) {
-        AddressVerdict v = Verdict(AddressField::GATEWAY, AddressReason::GATEWAY_OUTSIDE_SUBNET, gateway, mask);
+        AddressVerdict v = Verdict(SettingField::GATEWAY, AddressReason::GATEWAY_OUTSIDE_SUBNET, gateway, mask);
         v.address = address;
         return v;
     }

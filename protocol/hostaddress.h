@@ -5,6 +5,8 @@
 // reason, the values concerned), never a sentence.
 #pragma once
 
+#include "settingfield.h"
+
 #include <cstdint>
 
 // An address as one number, first byte highest, and back.
@@ -17,7 +19,6 @@ int MaskPrefixLength(uint32_t mask);
 uint32_t SubnetNetwork(uint32_t address, uint32_t mask);
 uint32_t SubnetBroadcast(uint32_t address, uint32_t mask);
 
-enum class AddressField { NONE, IP_ADDRESS, NET_MASK, GATEWAY, NAME_SERVER };
 
 enum class AddressReason {
     NONE,
@@ -38,7 +39,7 @@ enum class AddressReason {
 // One answer: the field it is about, the reason, the value judged and the
 // mask it was judged under.
 struct AddressVerdict {
-    AddressField field = AddressField::NONE;
+    SettingField field = SettingField::NONE;
     AddressReason reason = AddressReason::NONE;
     uint32_t value = 0;
     uint32_t mask = 0;

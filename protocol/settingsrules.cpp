@@ -6,22 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const FIELD_IP_ADDRESS = "IP Address";
-const char* const FIELD_NET_MASK = "Net Mask";
-const char* const FIELD_GATEWAY = "Gateway";
-const char* const FIELD_PORT1 = "Port1";
-const char* const FIELD_PORT2 = "Port2";
-const char* const FIELD_CAMERA_NAME = "Camera Name";
-const char* const FIELD_USER_NAME = "User Name";
-const char* const FIELD_PASSWORD = "Password";
-const char* const FIELD_SSID = "SSID";
-const char* const FIELD_KEY = "KEY";
-
 namespace {
 
-std::string Message(const char* pszField, const std::string& what)
+SettingVerdict Verdict(SettingField field, SettingProblem problem)
 {
-    return std::string(pszField) + ": " + what;
+    SettingVerdict v;
+    v.field = field;
+    v.problem = problem;
+    return v;
 }
 
 bool IsBlank(char c)
@@ -76,103 +68,111 @@ void SkipBlanks(const char** pp)
         ++*pp;
 }
 
-std::string Quoted(const char* psz)
+// Enough of the given text to recognise it; never a secret (only address
+// and port texts are kept).
+std::string Given(const char* psz)
 {
-    // Enough of the given text to recognise it; never a secret (callers
-    // quote only address and port texts).
-    std::string text(psz, strnlen(psz, 40));
-    return "\"" + text + "\"";
+    return psz != nullptr ? std::string(psz, strnlen(psz, 40)) : std::string();
 }
 
 }  // namespace
 
-std::string CheckAddressNumbers(const char* pszField, const long long numbers[4], unsigned char out[4])
+SettingVerdict CheckAddressNumbers(SettingField field, const long long numbers[4], unsigned char out[4])
 {
     for (int i = 0; i < 4; ++i) {
         if (numbers[i] < 0 || numbers[i] > 255) {
-            char szGiven[32];
-            std::snprintf(szGiven, sizeof(szGiven), "%lld", numbers[i]);
-            return Message(pszField, std::string("each of the four numbers must be 0 to 255 (") + szGiven +
-                                         " was given).");
+            SettingVerdict v = Verdict(field, SettingProblem::NUMBER_OVER_255);
+            v.number = numbers[i];
+            return v;
         }
     }
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<unsigned char>(numbers[i]);
-    return std::string();
+    return SettingVerdict();
 }
 
-std::string ParseAddressText(const char* pszField, const char* pszText, unsigned char out[4])
+SettingVerdict ParseAddressText(SettingField field, const char* pszText, unsigned char out[4])
 {
-    const std::string shape = "four numbers 0 to 255 separated by dots, such as 192.168.1.10";
+    SettingVerdict shape = Verdict(field, SettingProblem::NOT_AN_ADDRESS);
+    shape.given = Given(pszText);
     const char* p = pszText != nullptr ? pszText : "";
     long long numbers[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         SkipBlanks(&p);
         if (!ReadDecimal(&p, &numbers[i]))
-            return Message(pszField, shape + " (" + Quoted(pszText != nullptr ? pszText : "") + " was given).");
+            return shape;
         SkipBlanks(&p);
         if (i < 3) {
             if (*p != '.')
-                return Message(pszField, shape + " (" + Quoted(pszText) + " was given).");
+                return shape;
             ++p;
         }
     }
     if (*p != '\0')
-        return Message(pszField, shape + " (" + Quoted(pszText) + " was given).");
-    return CheckAddressNumbers(pszField, numbers, out);
+        return shape;
+    return CheckAddressNumbers(field, numbers, out);
 }
 
-std::string CheckNetMask(const char* pszField, const unsigned char mask[4])
+SettingVerdict CheckNetMask(const unsigned char mask[4])
 {
     uint32_t value = AddressValue(mask);
     // Contiguous ones from the top: the inverted mask plus one is a power of
     // two (or zero, for 255.255.255.255).
     uint32_t inverted = ~value;
     if ((inverted & (inverted + 1)) != 0) {
+        SettingVerdict v = Verdict(SettingField::NET_MASK, SettingProblem::MASK_NOT_CONTIGUOUS);
         char szGiven[20];
         std::snprintf(szGiven, sizeof(szGiven), "%d.%d.%d.%d", mask[0], mask[1], mask[2], mask[3]);
-        return Message(pszField, std::string("must be contiguous ones followed by zeros, such as "
-                                             "255.255.255.0 (") +
-                                     szGiven + " was given).");
+        v.given = szGiven;
+        return v;
     }
-    return std::string();
+    return SettingVerdict();
 }
 
-std::string ParsePortText(const char* pszField, const char* pszText, int nMin, int32_t* pPort)
+SettingVerdict ParsePortText(SettingField field, const char* pszText, int nMin, int32_t* pPort)
 {
-    char szRange[48];
-    std::snprintf(szRange, sizeof(szRange), "a port number from %d to 65535", nMin);
     const char* p = pszText != nullptr ? pszText : "";
     SkipBlanks(&p);
     long long value = 0;
     bool bDigits = ReadDecimal(&p, &value);
     SkipBlanks(&p);
+    SettingProblem problem = SettingProblem::NONE;
     if (!bDigits || *p != '\0')
-        return Message(pszField, std::string(szRange) + ", in decimal digits (" +
-                                     Quoted(pszText != nullptr ? pszText : "") + " was given).");
-    if (value < nMin || value > 65535)
-        return Message(pszField, std::string(szRange) + " (" + Quoted(pszText) + " was given).");
+        problem = SettingProblem::PORT_NOT_DIGITS;
+    else if (value < nMin || value > 65535)
+        problem = SettingProblem::PORT_OUT_OF_RANGE;
+    if (problem != SettingProblem::NONE) {
+        SettingVerdict v = Verdict(field, problem);
+        v.given = Given(pszText);
+        v.nMin = nMin;
+        v.nMax = 65535;
+        return v;
+    }
     *pPort = static_cast<int32_t>(value);
-    return std::string();
+    return SettingVerdict();
 }
 
-std::string CheckTextLength(const char* pszField, const char* pszText, int nMaxChars)
+SettingVerdict CheckTextLength(SettingField field, const char* pszText, int nMaxChars)
 {
     size_t nLength = pszText != nullptr ? std::strlen(pszText) : 0;
     if (nLength > static_cast<size_t>(nMaxChars)) {
-        char szWhat[96];
-        std::snprintf(szWhat, sizeof(szWhat), "at most %d characters (%d were given).", nMaxChars,
-                      static_cast<int>(nLength));
-        return Message(pszField, szWhat);
+        SettingVerdict v = Verdict(field, SettingProblem::TEXT_TOO_LONG);
+        v.number = static_cast<long long>(nLength);
+        v.nMax = nMaxChars;
+        return v;
     }
-    return std::string();
+    return SettingVerdict();
 }
 
-std::string CheckSsid(const char* pszSsid)
+SettingVerdict CheckSsid(const char* pszSsid)
 {
-    if (pszSsid == nullptr || pszSsid[0] == '\0')
-        return Message(FIELD_SSID, "the network name is empty; it takes 1 to 32 characters.");
-    return CheckTextLength(FIELD_SSID, pszSsid, MAX_SSID_CHARS);
+    if (pszSsid == nullptr || pszSsid[0] == '\0') {
+        SettingVerdict v = Verdict(SettingField::SSID, SettingProblem::SSID_EMPTY);
+        v.nMin = 1;
+        v.nMax = MAX_SSID_CHARS;
+        return v;
+    }
+    return CheckTextLength(SettingField::SSID, pszSsid, MAX_SSID_CHARS);
 }
 
 KeyVerdict JudgeWirelessKey(int encryption, const char* pszKey)
@@ -201,46 +201,4 @@ KeyVerdict JudgeWirelessKey(int encryption, const char* pszKey)
     else if (v.nGiven > v.nMax)
         v.problem = KeyProblem::TOO_LONG;
     return v;
-}
-
-namespace {
-
-// A text field of a record must end inside its 33 bytes.
-std::string CheckRecordText(const char* pszField, const char* pField)
-{
-    if (std::memchr(pField, '\0', TEXT_FIELD_SIZE) == nullptr) {
-        char szWhat[64];
-        std::snprintf(szWhat, sizeof(szWhat), "at most %d characters.", MAX_TEXT_CHARS);
-        return Message(pszField, szWhat);
-    }
-    return CheckTextLength(pszField, pField, MAX_TEXT_CHARS);
-}
-
-std::string CheckRecordPort(const char* pszField, int32_t port, int nMin)
-{
-    if (port < nMin || port > 65535) {
-        char szWhat[80];
-        std::snprintf(szWhat, sizeof(szWhat), "a port number from %d to 65535 (%d was given).", nMin,
-                      static_cast<int>(port));
-        return Message(pszField, szWhat);
-    }
-    return std::string();
-}
-
-}  // namespace
-
-std::string CheckSetNetworkRecord(const CameraRecord& record)
-{
-    std::string error = CheckNetMask(FIELD_NET_MASK, record.netMask);
-    if (error.empty())
-        error = CheckRecordPort(FIELD_PORT1, record.port1, 1);
-    if (error.empty())
-        error = CheckRecordPort(FIELD_PORT2, record.port2, 0);
-    if (error.empty())
-        error = CheckRecordText(FIELD_CAMERA_NAME, record.cameraName);
-    if (error.empty())
-        error = CheckRecordText(FIELD_USER_NAME, record.userName);
-    if (error.empty())
-        error = CheckRecordText(FIELD_PASSWORD, record.password);
-    return error;
 }

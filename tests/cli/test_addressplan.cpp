@@ -39,7 +39,7 @@ namespace {
 uint32_t A(const char* pszText)
 {
     unsigned char bytes[4];
-    EXPECT_TRUE(TakeAddress("test", pszText, bytes).empty()) << pszText;
+    EXPECT_TRUE(TakeAddress(SettingField::IP_ADDRESS, pszText, bytes).empty()) << pszText;
     return AddressValue(bytes);
 }
 
@@ -54,12 +54,14 @@ class HostAddresses : public ::testing::TestWithParam<HostCase> {};
 TEST_P(HostAddresses, AreRefusedWithTheReason)
 {
     const HostCase& c = GetParam();
-    std::string error = CheckHostAddress("IP Address", A(c.pszAddress), A(c.pszMask));
+    FieldProblem problem = CheckHostAddress(SettingField::GATEWAY, A(c.pszAddress), A(c.pszMask));
     if (c.pszReason == nullptr) {
-        EXPECT_EQ(error, "") << c.pszAddress;
+        EXPECT_EQ(problem.reason, "") << c.pszAddress;
     } else {
-        EXPECT_NE(error.find(std::string("IP Address: ") + c.pszAddress + " " + c.pszReason), std::string::npos)
-            << c.pszAddress << ": " << error;
+        EXPECT_EQ(problem.field, SettingField::GATEWAY);
+        EXPECT_EQ(problem.reason.find(std::string(c.pszAddress) + " " + c.pszReason), 0u)
+            << c.pszAddress << ": " << problem.reason;
+        EXPECT_EQ(problem.reason.back(), '.');
     }
 }
 
@@ -84,17 +86,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AddressPlan, MasksSlashZeroAndSlashThirtyTwoAreRefusedAndTheRestKept)
 {
-    EXPECT_NE(CheckUsableMask(A("0.0.0.0")).find("/0"), std::string::npos);
-    EXPECT_NE(CheckUsableMask(A("255.255.255.255")).find("/32"), std::string::npos);
+    EXPECT_EQ(Worded(CheckUsableMask(A("0.0.0.0")), Words::OPTIONS),
+              "--mask: 0.0.0.0 (/0) leaves no room for a camera and its gateway.");
+    EXPECT_EQ(Worded(CheckUsableMask(A("255.255.255.255")), Words::PLAN),
+              "column mask: 255.255.255.255 (/32) leaves no room for a camera and its gateway.");
     for (const char* psz : {"128.0.0.0", "255.0.0.0", "255.255.255.0", "255.255.255.252", "255.255.255.254"})
-        EXPECT_EQ(CheckUsableMask(A(psz)), "") << psz;
+        EXPECT_TRUE(CheckUsableMask(A(psz)).empty()) << psz;
     // A gateway may be none, never the camera itself or an unusable address.
-    EXPECT_EQ(CheckGateway(0, A("255.255.255.0"), A("10.0.0.5")), "");
-    EXPECT_NE(CheckGateway(A("10.0.0.5"), A("255.255.255.0"), A("10.0.0.5")).find("the camera's own"), std::string::npos);
-    EXPECT_NE(CheckGateway(A("10.0.0.255"), A("255.255.255.0"), A("10.0.0.5")).find("broadcast"), std::string::npos);
-    EXPECT_NE(CheckNameServer(A("224.0.0.251"), true).find("multicast"), std::string::npos);
-    EXPECT_NE(CheckNameServer(0, false), "");
-    EXPECT_EQ(CheckNameServer(0, true), "");
+    EXPECT_TRUE(CheckGateway(0, A("255.255.255.0"), A("10.0.0.5")).empty());
+    EXPECT_EQ(Worded(CheckGateway(A("10.0.0.5"), A("255.255.255.0"), A("10.0.0.5")), Words::OPTIONS),
+              "--gateway: 10.0.0.5 is the camera's own address.");
+    EXPECT_NE(CheckGateway(A("10.0.0.255"), A("255.255.255.0"), A("10.0.0.5")).reason.find("broadcast"),
+              std::string::npos);
+    EXPECT_EQ(Worded(CheckNameServer(A("224.0.0.251"), true), Words::PLAN),
+              "column dns: 224.0.0.251 is a multicast address.");
+    EXPECT_FALSE(CheckNameServer(0, false).empty());
+    EXPECT_TRUE(CheckNameServer(0, true).empty());
 }
 
 struct RequestCase {
@@ -133,9 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"gateway outside", "192.168.11.10", "192.168.11.20", "255.255.255.0", "192.168.10.1",
                     "--gateway: 192.168.10.1 is outside the range's subnet 192.168.11.0/24"},
         RequestCase{"gateway is the broadcast", "10.0.0.10", "10.0.0.20", "255.255.255.0", "10.0.0.255",
-                    "--gateway: Gateway: 10.0.0.255 is the broadcast address of 10.0.0.0/24"},
+                    "--gateway: 10.0.0.255 is the broadcast address of 10.0.0.0/24."},
         RequestCase{"gateway none", "10.0.0.10", "10.0.0.20", "255.255.255.0", "0.0.0.0", "--gateway"},
-        RequestCase{"mask /0", "10.0.0.10", "10.0.0.20", "0.0.0.0", "10.0.0.1", "--mask: Net Mask: 0.0.0.0 (/0)"},
+        RequestCase{"mask /0", "10.0.0.10", "10.0.0.20", "0.0.0.0", "10.0.0.1", "--mask: 0.0.0.0 (/0) leaves no room"},
         RequestCase{"mask /32", "10.0.0.10", "10.0.0.10", "255.255.255.255", "10.0.0.10", "(/32)"},
         RequestCase{"backwards", "10.0.0.20", "10.0.0.10", "255.255.255.0", "10.0.0.1", "comes after the last"},
         RequestCase{"loopback", "127.0.0.10", "127.0.0.20", "255.0.0.0", "127.0.0.1", "loopback"}),
@@ -242,11 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"10.0.0.20-10.0.0.10", "10.0.0.20", "10.0.0.10", nullptr},
                       RangeCase{"10.0.0.5", nullptr, nullptr, "--range must be FIRST-LAST"},
                       RangeCase{"", nullptr, nullptr, "--range must be FIRST-LAST"},
-                      RangeCase{"10.0.0.5-", nullptr, nullptr, "IP Address"},
-                      RangeCase{"-10.0.0.5", nullptr, nullptr, "IP Address"},
-                      RangeCase{"10.0.0.5-10.0.0.9-10.0.0.12", nullptr, nullptr, "IP Address"},
-                      RangeCase{"10.0.0.256-10.0.0.9", nullptr, nullptr, "IP Address"},
-                      RangeCase{"=cmd|' /C calc'!A0-10.0.0.9", nullptr, nullptr, "IP Address"}));
+                      RangeCase{"10.0.0.5-", nullptr, nullptr, "--range: four numbers 0 to 255"},
+                      RangeCase{"-10.0.0.5", nullptr, nullptr, "--range: four numbers 0 to 255"},
+                      RangeCase{"10.0.0.5-10.0.0.9-10.0.0.12", nullptr, nullptr, "--range: four numbers 0 to 255"},
+                      RangeCase{"10.0.0.256-10.0.0.9", nullptr, nullptr,
+                                "--range: each of the four numbers must be 0 to 255 (256 was given)."},
+                      RangeCase{"=cmd|' /C calc'!A0-10.0.0.9", nullptr, nullptr, "--range: four numbers 0 to 255"}));
 
 TEST(AddressPlan, ARangeIsInTheAdaptersSubnetOnlyWhenBothEndsAre)
 {

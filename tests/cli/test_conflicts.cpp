@@ -324,11 +324,14 @@ TEST(Conflicts, APlanGivingAHeldAddressIsRefusedWhole)
     FakeRun run(segment);
     EXPECT_EQ(run.Run({"apply", path, "--wait", "200"}), 2);
     EXPECT_TRUE(Has(run.err.str(), "line 2")) << run.err.str();
-    EXPECT_TRUE(Has(run.err.str(), "10.7.0.3 is held by " + FormatMacColons(PRINTER))) << run.err.str();
+    // Named by its plan column, refused or sent anyway.
+    const std::string held = "line 2: column ip: 10.7.0.3 is held by " + FormatMacColons(PRINTER);
+    EXPECT_TRUE(Has(run.err.str(), held)) << run.err.str();
     EXPECT_TRUE(Has(run.err.str(), "nothing was sent")) << run.err.str();
     EXPECT_EQ(SetsSent(segment), 0);
 
     EXPECT_EQ(run.Run({"apply", path, "--wait", "200", "--timeout", "20", "--force"}), 0) << run.err.str();
+    EXPECT_TRUE(Has(run.err.str(), held + " (it answers ARP); sent anyway (--force)")) << run.err.str();
     EXPECT_EQ(SetsSent(segment), 2);
 }
 

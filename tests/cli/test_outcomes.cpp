@@ -51,8 +51,8 @@ std::vector<const CameraRecord*> InMacOrder(const SimSegment& segment)
 void GiveAdapter(FakeRun* pRun, const char* pszAddress, const char* pszMask)
 {
     AdapterAddress address;
-    TakeAddress("test", pszAddress, address.address);
-    TakeAddress("test", pszMask, address.mask);
+    TakeAddress(SettingField::IP_ADDRESS, pszAddress, address.address);
+    TakeAddress(SettingField::NET_MASK, pszMask, address.mask);
     pRun->adapters[0].addresses.push_back(address);
 }
 

@@ -136,37 +136,53 @@ TEST(Words, SortKeyInAnyCaseAndTimesWithUnits)
 }
 
 struct WordsCase {
-    const char* pszIn;
+    SettingVerdict verdict;
     Words words;
     const char* pszOut;
 };
 
-TEST(Words, LabelsBecomeOptionsOrColumns)
+SettingVerdict Verdict(SettingField field, SettingProblem problem, const char* pszGiven, long long number, int nMin,
+                       int nMax)
+{
+    SettingVerdict v;
+    v.field = field;
+    v.problem = problem;
+    v.given = pszGiven;
+    v.number = number;
+    v.nMin = nMin;
+    v.nMax = nMax;
+    return v;
+}
+
+// Every problem the rules give, named by option or by plan column, lengths
+// in bytes; the window's labels never appear.
+TEST(Words, VerdictsNameTheOptionOrColumn)
 {
     const WordsCase cases[] = {
-        {"Port1: a port number from 1 to 65535 (\"0\" was given).", Words::OPTIONS,
+        {Verdict(SettingField::PORT1, SettingProblem::PORT_OUT_OF_RANGE, "0", 0, 1, 65535), Words::OPTIONS,
          "--port: a port number from 1 to 65535 (\"0\" was given)."},
-        {"Port1: a port number", Words::PLAN, "column port: a port number"},
-        {"02:4b:00:00:00:01: IP Address: 10.0.0.0 is the network address", Words::OPTIONS,
-         "02:4b:00:00:00:01: --ip: 10.0.0.0 is the network address"},
-        {"02:4b:00:00:00:01: IP Address: 10.0.0.0 is the network address", Words::PLAN,
-         "02:4b:00:00:00:01: column ip: 10.0.0.0 is the network address"},
-        {"--gateway: Gateway: 10.0.0.255 is the broadcast address", Words::OPTIONS,
-         "--gateway: 10.0.0.255 is the broadcast address"},
-        {"--mask: Net Mask: 0.0.0.0 (/0)", Words::OPTIONS, "--mask: 0.0.0.0 (/0)"},
-        {"Camera Name: at most 32 characters (34 were given).", Words::OPTIONS,
+        {Verdict(SettingField::PORT1, SettingProblem::PORT_NOT_DIGITS, "8o", 0, 1, 65535), Words::PLAN,
+         "column port: a port number from 1 to 65535, in decimal digits (\"8o\" was given)."},
+        {Verdict(SettingField::IP_ADDRESS, SettingProblem::NOT_AN_ADDRESS, "10.0.0", 0, 0, 0), Words::OPTIONS,
+         "--ip: four numbers 0 to 255 separated by dots, such as 192.168.1.10 (\"10.0.0\" was given)."},
+        {Verdict(SettingField::GATEWAY, SettingProblem::NUMBER_OVER_255, "", 300, 0, 0), Words::PLAN,
+         "column gateway: each of the four numbers must be 0 to 255 (300 was given)."},
+        {Verdict(SettingField::NET_MASK, SettingProblem::MASK_NOT_CONTIGUOUS, "255.0.255.0", 0, 0, 0), Words::OPTIONS,
+         "--mask: must be contiguous ones followed by zeros, such as 255.255.255.0 (255.0.255.0 was given)."},
+        {Verdict(SettingField::NAME_SERVER, SettingProblem::NUMBER_OVER_255, "", 256, 0, 0), Words::PLAN,
+         "column dns: each of the four numbers must be 0 to 255 (256 was given)."},
+        {Verdict(SettingField::CAMERA_NAME, SettingProblem::TEXT_TOO_LONG, "", 34, 0, 32), Words::OPTIONS,
          "--name: at most 32 bytes (34 were given)."},
-        {"KEY: exactly 5 ASCII characters (4 were given).", Words::OPTIONS,
-         "the wireless key: exactly 5 ASCII characters (4 were given)."},
-        {"Name Server: 224.0.0.251 is a multicast address", Words::PLAN, "column dns: 224.0.0.251 is a multicast address"},
-        {"a camera named IP Address: stays", Words::OPTIONS, "a camera named IP Address: stays"},
-        {"", Words::OPTIONS, ""},
+        {Verdict(SettingField::USER_NAME, SettingProblem::TEXT_TOO_LONG, "", 40, 0, 32), Words::PLAN,
+         "column pppoe_user: at most 32 bytes (40 were given)."},
+        {Verdict(SettingField::PASSWORD, SettingProblem::TEXT_ZERO_BYTE, "", 0, 0, 0), Words::PLAN,
+         "the PPPoE password: must not contain a zero byte."},
+        {Verdict(SettingField::SSID, SettingProblem::SSID_EMPTY, "", 0, 1, 32), Words::OPTIONS,
+         "--ssid: the network name is empty; it takes 1 to 32 bytes."},
     };
     for (const WordsCase& c : cases)
-        EXPECT_EQ(InCliWords(c.pszIn, c.words), c.pszOut) << c.pszIn;
-    EXPECT_EQ(WithoutLabel("Port1: a port number"), "a port number");
-    EXPECT_EQ(WithoutLabel("User Name: at most 32 characters (40 were given)."), "at most 32 bytes (40 were given).");
-    EXPECT_EQ(WithoutLabel("mode must be static"), "mode must be static");
+        EXPECT_EQ(Worded(ProblemOf(c.verdict), c.words), c.pszOut);
+    EXPECT_EQ(Worded(ProblemOf(SettingVerdict()), Words::OPTIONS), "") << "an accepted value says nothing";
 }
 
 }  // namespace

@@ -99,31 +99,43 @@ TEST(Forms, ApplyAndSubmitWithNoCameraInTheFormSayWhyAndSendNothing)
     }
 }
 
-// Each refused value: one message naming the field, nothing sent, and the
-// form as typed.
+// Each refused value: one message naming the field and why in the form's
+// words, nothing sent, and the form as typed.
 TEST(Forms, ApplyRefusesValuesThatWouldChangeOnTheWay)
 {
     struct Case {
         const char* pszWhat;
         std::function<void(CFinderHarness&)> type;
-        const char* pszField;  // the message begins with it; null: accepted
+        const char* pszMessage;  // the message begins with it; null: accepted
     };
     const std::string name33(33, 'n');
     const std::string name32(32, 'n');
     const Case cases[] = {
-        {"address number 300", [](CFinderHarness& h) { h.View().m_editIp.SetValues(1, 300, 1, 2, 3); }, "IP Address"},
-        {"address number 256", [](CFinderHarness& h) { h.View().m_editIp.SetValues(1, 10, 256, 2, 3); }, "IP Address"},
-        {"mask with a hole", [](CFinderHarness& h) { h.View().m_editNetMask.SetValues(1, 255, 0, 255, 0); }, "Net Mask"},
+        {"address number 300", [](CFinderHarness& h) { h.View().m_editIp.SetValues(1, 300, 1, 2, 3); },
+         "IP Address: each of the four numbers must be 0 to 255 (300 was given)."},
+        {"address number 256", [](CFinderHarness& h) { h.View().m_editIp.SetValues(1, 10, 256, 2, 3); },
+         "IP Address: each of the four numbers must be 0 to 255 (256 was given)."},
+        {"mask with a hole", [](CFinderHarness& h) { h.View().m_editNetMask.SetValues(1, 255, 0, 255, 0); },
+         "Net Mask: must be contiguous ones followed by zeros, such as 255.255.255.0 (255.0.255.0 was given)."},
         {"mask number of nine digits",
-         [](CFinderHarness& h) { h.View().m_editNetMask.SetValues(1, 255, 255, 255, 999999999); }, "Net Mask"},
-        {"gateway number 1000", [](CFinderHarness& h) { h.View().m_editGateway.SetValues(1, 1000, 0, 0, 1); }, "Gateway"},
-        {"port that is no number", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "abc"); }, "Port1"},
-        {"port 70000", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "70000"); }, "Port1"},
-        {"port 0", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "0"); }, "Port1"},
-        {"empty port", [](CFinderHarness& h) { h.SetText(IDC_PORT1, ""); }, "Port1"},
-        {"name of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_CAMERA_NAME, name33.c_str()); }, "Camera Name"},
-        {"user name of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_USER_NAME, name33.c_str()); }, "User Name"},
-        {"password of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_PASSWORD, name33.c_str()); }, "Password"},
+         [](CFinderHarness& h) { h.View().m_editNetMask.SetValues(1, 255, 255, 255, 999999999); },
+         "Net Mask: each of the four numbers must be 0 to 255 ("},
+        {"gateway number 1000", [](CFinderHarness& h) { h.View().m_editGateway.SetValues(1, 1000, 0, 0, 1); },
+         "Gateway: each of the four numbers must be 0 to 255 (1000 was given)."},
+        {"port that is no number", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "abc"); },
+         "Port1: a port number from 1 to 65535, in decimal digits (\"abc\" was given)."},
+        {"port 70000", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "70000"); },
+         "Port1: a port number from 1 to 65535 (\"70000\" was given)."},
+        {"port 0", [](CFinderHarness& h) { h.SetText(IDC_PORT1, "0"); },
+         "Port1: a port number from 1 to 65535 (\"0\" was given)."},
+        {"empty port", [](CFinderHarness& h) { h.SetText(IDC_PORT1, ""); },
+         "Port1: a port number from 1 to 65535, in decimal digits (\"\" was given)."},
+        {"name of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_CAMERA_NAME, name33.c_str()); },
+         "Camera Name: at most 32 characters (33 were given)."},
+        {"user name of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_USER_NAME, name33.c_str()); },
+         "User Name: at most 32 characters (33 were given)."},
+        {"password of 33 characters", [&](CFinderHarness& h) { h.SetText(IDC_PASSWORD, name33.c_str()); },
+         "Password: at most 32 characters (33 were given)."},
         {"name of 32 characters", [&](CFinderHarness& h) { h.SetText(IDC_CAMERA_NAME, name32.c_str()); }, nullptr},
         {"port 65535 and mask /28",
          [](CFinderHarness& h) {
@@ -140,12 +152,12 @@ TEST(Forms, ApplyRefusesValuesThatWouldChangeOnTheWay)
         h.Click(IDC_APPLY);
         ASSERT_EQ(h.View().m_messages.size(), 1u) << c.pszWhat;
         const std::string& message = h.View().m_messages[0];
-        if (c.pszField == nullptr) {
+        if (c.pszMessage == nullptr) {
             EXPECT_EQ(message, APPLY_TEXT) << c.pszWhat;
             EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_CONFIG) << c.pszWhat;
             continue;
         }
-        EXPECT_EQ(message.find(std::string(c.pszField) + ": "), 0u) << c.pszWhat << ": " << message;
+        EXPECT_EQ(message.find(c.pszMessage), 0u) << c.pszWhat << ": " << message;
         EXPECT_EQ(h.View().m_scanner.GetPhase(), PHASE_DISCOVERY) << c.pszWhat << ": nothing may be sent";
         EXPECT_EQ(h.Text(IDC_PORT1), portBefore) << c.pszWhat << ": the form keeps what was typed";
         EXPECT_EQ(message.find(name33), std::string::npos) << "a refused text is not repeated";
@@ -331,7 +343,7 @@ TEST(Forms, AnAccessPointsOverlongSsidIsNamedAsItsOwn)
     h.SetText(IDC_SSID, std::string(33, 't').c_str());
     h.Click(IDC_SUBMIT);
     ASSERT_EQ(h.View().m_messages.size(), 2u);
-    EXPECT_EQ(h.View().m_messages[1].find("SSID: "), 0u) << h.View().m_messages[1];
+    EXPECT_EQ(h.View().m_messages[1], "SSID: at most 32 characters (33 were given).");
 }
 
 TEST(Forms, SubmitChecksInOrder)
@@ -350,7 +362,7 @@ TEST(Forms, SubmitChecksInOrder)
         // A click beside the rows leaves the form with its camera.
         {"Home", 0, -1, "Set ok,Please reboot the ipcam to enable the new settings.", true},
         {"Home", 0, 0, "Set ok,Please reboot the ipcam to enable the new settings.", true},
-        {"A network name of thirty-three ch", 0, 0, "SSID: ", false},
+        {"A network name of thirty-three ch", 0, 0, "SSID: at most 32 characters (33 were given).", false},
     };
     for (const Case& c : cases) {
         CFinderHarness h;

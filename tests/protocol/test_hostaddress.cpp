@@ -19,7 +19,7 @@ uint32_t A(const char* psz)
     return (a << 24) | (b << 16) | (c << 8) | d;
 }
 
-using F = AddressField;
+using F = SettingField;
 using R = AddressReason;
 
 // One line a case: the three addresses typed, and the field and reason the
@@ -28,7 +28,7 @@ struct SettingsCase {
     const char* pszIp;
     const char* pszMask;
     const char* pszGateway;
-    AddressField field;
+    SettingField field;
     AddressReason reason;
 };
 

@@ -1,6 +1,6 @@
 // The rules every setting meets before a frame carries it: what is accepted
-// comes out unchanged, what is refused names its field, and no message ever
-// repeats a key.
+// comes out unchanged, what is refused names its field and its problem, with
+// the values a message needs, and never holds a key.
 #include "settingsrules.h"
 
 #include <gtest/gtest.h>
@@ -13,51 +13,61 @@ namespace {
 
 struct AddressCase {
     const char* text;
-    bool ok;
+    SettingProblem problem;
     unsigned char bytes[4];
 };
 
 TEST(SettingsRules, AddressTexts)
 {
     const AddressCase cases[] = {
-        {"192.168.1.10", true, {192, 168, 1, 10}},
-        {" 10 . 0 . 0 . 255 ", true, {10, 0, 0, 255}},
-        {"010.001.000.008", true, {10, 1, 0, 8}},  // leading zeros are decimal, never octal
-        {"0.0.0.0", true, {0, 0, 0, 0}},
-        {"300.1.2.3", false, {}},
-        {"256.0.0.0", false, {}},
-        {"1.2.3", false, {}},
-        {"1.2.3.4.5", false, {}},
-        {"1.2.3.-4", false, {}},
-        {"a.b.c.d", false, {}},
-        {"", false, {}},
-        {"99999999999999999999.1.1.1", false, {}},
+        {"192.168.1.10", SettingProblem::NONE, {192, 168, 1, 10}},
+        {" 10 . 0 . 0 . 255 ", SettingProblem::NONE, {10, 0, 0, 255}},
+        {"010.001.000.008", SettingProblem::NONE, {10, 1, 0, 8}},  // leading zeros are decimal, never octal
+        {"0.0.0.0", SettingProblem::NONE, {0, 0, 0, 0}},
+        {"300.1.2.3", SettingProblem::NUMBER_OVER_255, {}},
+        {"256.0.0.0", SettingProblem::NUMBER_OVER_255, {}},
+        {"1.2.3", SettingProblem::NOT_AN_ADDRESS, {}},
+        {"1.2.3.4.5", SettingProblem::NOT_AN_ADDRESS, {}},
+        {"1.2.3.-4", SettingProblem::NOT_AN_ADDRESS, {}},
+        {"a.b.c.d", SettingProblem::NOT_AN_ADDRESS, {}},
+        {"", SettingProblem::NOT_AN_ADDRESS, {}},
+        {"99999999999999999999.1.1.1", SettingProblem::NUMBER_OVER_255, {}},
     };
     for (const AddressCase& c : cases) {
         unsigned char out[4] = {7, 7, 7, 7};
-        std::string error = ParseAddressText(FIELD_IP_ADDRESS, c.text, out);
-        EXPECT_EQ(error.empty(), c.ok) << c.text << ": " << error;
-        if (c.ok) {
+        SettingVerdict v = ParseAddressText(SettingField::GATEWAY, c.text, out);
+        EXPECT_EQ(v.problem, c.problem) << c.text;
+        if (c.problem == SettingProblem::NONE) {
             EXPECT_EQ(0, std::memcmp(out, c.bytes, 4)) << c.text;
         } else {
-            EXPECT_EQ(0u, error.find("IP Address: ")) << error;
+            EXPECT_EQ(v.field, SettingField::GATEWAY) << c.text;
             EXPECT_EQ(7, out[0]) << "a refused address leaves the output alone";
         }
+        if (c.problem == SettingProblem::NOT_AN_ADDRESS) {
+            EXPECT_EQ(v.given, c.text);
+        }
     }
+    // The text given is kept to recognise it, not whole.
+    unsigned char out[4];
+    std::string longText(100, 'x');
+    EXPECT_EQ(ParseAddressText(SettingField::IP_ADDRESS, longText.c_str(), out).given, std::string(40, 'x'));
+    EXPECT_EQ(ParseAddressText(SettingField::IP_ADDRESS, nullptr, out).problem, SettingProblem::NOT_AN_ADDRESS);
 }
 
 TEST(SettingsRules, AddressNumbersNameTheNumberGiven)
 {
     const long long wrapped[4] = {300, 1, 2, 3};
     unsigned char out[4] = {};
-    std::string error = CheckAddressNumbers(FIELD_GATEWAY, wrapped, out);
-    EXPECT_NE(std::string::npos, error.find("Gateway")) << error;
-    EXPECT_NE(std::string::npos, error.find("0 to 255")) << error;
-    EXPECT_NE(std::string::npos, error.find("300")) << error;
-    const long long nineDigits[4] = {999999999, 0, 0, 0};
-    EXPECT_FALSE(CheckAddressNumbers(FIELD_NET_MASK, nineDigits, out).empty());
+    SettingVerdict v = CheckAddressNumbers(SettingField::GATEWAY, wrapped, out);
+    EXPECT_EQ(v.field, SettingField::GATEWAY);
+    EXPECT_EQ(v.problem, SettingProblem::NUMBER_OVER_255);
+    EXPECT_EQ(v.number, 300);
+    const long long nineDigits[4] = {0, 0, 0, 999999999};
+    EXPECT_EQ(CheckAddressNumbers(SettingField::NET_MASK, nineDigits, out).number, 999999999);
+    const long long negative[4] = {1, -1, 0, 0};
+    EXPECT_EQ(CheckAddressNumbers(SettingField::NET_MASK, negative, out).number, -1);
     const long long good[4] = {255, 0, 128, 1};
-    EXPECT_TRUE(CheckAddressNumbers(FIELD_IP_ADDRESS, good, out).empty());
+    EXPECT_FALSE(CheckAddressNumbers(SettingField::IP_ADDRESS, good, out).Refused());
     EXPECT_EQ(128, out[2]);
 }
 
@@ -72,9 +82,15 @@ TEST(SettingsRules, NetMasksMustBeContiguous)
         {{0, 255, 255, 255}, false},  {{255, 255, 255, 1}, false},  {{254, 255, 0, 0}, false},
     };
     for (const auto& c : cases) {
-        std::string error = CheckNetMask(FIELD_NET_MASK, c.mask);
-        EXPECT_EQ(error.empty(), c.ok) << int(c.mask[0]) << "." << int(c.mask[1]) << "." << int(c.mask[2]) << "."
-                                       << int(c.mask[3]);
+        SettingVerdict v = CheckNetMask(c.mask);
+        std::string dotted = std::to_string(c.mask[0]) + "." + std::to_string(c.mask[1]) + "." +
+                             std::to_string(c.mask[2]) + "." + std::to_string(c.mask[3]);
+        EXPECT_EQ(v.Refused(), !c.ok) << dotted;
+        if (!c.ok) {
+            EXPECT_EQ(v.field, SettingField::NET_MASK);
+            EXPECT_EQ(v.problem, SettingProblem::MASK_NOT_CONTIGUOUS);
+            EXPECT_EQ(v.given, dotted);
+        }
     }
 }
 
@@ -83,36 +99,60 @@ TEST(SettingsRules, Ports)
     struct {
         const char* text;
         int min;
-        bool ok;
+        SettingProblem problem;
         int value;
     } cases[] = {
-        {"80", 1, true, 80},       {" 8080 ", 1, true, 8080}, {"65535", 1, true, 65535}, {"1", 1, true, 1},
-        {"0", 1, false, 0},        {"0", 0, true, 0},         {"65536", 1, false, 0},    {"70000", 1, false, 0},
-        {"abc", 1, false, 0},      {"", 1, false, 0},         {"-80", 1, false, 0},      {"+80", 1, false, 0},
-        {"8 0", 1, false, 0},      {"0x50", 1, false, 0},     {"99999999999999999999", 1, false, 0},
+        {"80", 1, SettingProblem::NONE, 80},
+        {" 8080 ", 1, SettingProblem::NONE, 8080},
+        {"65535", 1, SettingProblem::NONE, 65535},
+        {"1", 1, SettingProblem::NONE, 1},
+        {"0", 1, SettingProblem::PORT_OUT_OF_RANGE, 0},
+        {"0", 0, SettingProblem::NONE, 0},
+        {"65536", 1, SettingProblem::PORT_OUT_OF_RANGE, 0},
+        {"70000", 1, SettingProblem::PORT_OUT_OF_RANGE, 0},
+        {"99999999999999999999", 1, SettingProblem::PORT_OUT_OF_RANGE, 0},
+        {"abc", 1, SettingProblem::PORT_NOT_DIGITS, 0},
+        {"", 1, SettingProblem::PORT_NOT_DIGITS, 0},
+        {"-80", 1, SettingProblem::PORT_NOT_DIGITS, 0},
+        {"+80", 1, SettingProblem::PORT_NOT_DIGITS, 0},
+        {"8 0", 1, SettingProblem::PORT_NOT_DIGITS, 0},
+        {"0x50", 1, SettingProblem::PORT_NOT_DIGITS, 0},
     };
     for (const auto& c : cases) {
         int32_t port = -1;
-        std::string error = ParsePortText(FIELD_PORT1, c.text, c.min, &port);
-        EXPECT_EQ(error.empty(), c.ok) << "'" << c.text << "': " << error;
-        if (c.ok)
+        SettingVerdict v = ParsePortText(SettingField::PORT2, c.text, c.min, &port);
+        EXPECT_EQ(v.problem, c.problem) << "'" << c.text << "'";
+        if (c.problem == SettingProblem::NONE) {
             EXPECT_EQ(c.value, port);
-        else
-            EXPECT_EQ(0u, error.find("Port1: ")) << error;
+        } else {
+            EXPECT_EQ(-1, port) << "a refused port leaves the output alone";
+            EXPECT_EQ(v.field, SettingField::PORT2);
+            EXPECT_EQ(v.given, c.text);
+            EXPECT_EQ(v.nMin, c.min);
+            EXPECT_EQ(v.nMax, 65535);
+        }
     }
 }
 
 TEST(SettingsRules, TextsWithinTheirFields)
 {
     std::string name32(32, 'n');
-    EXPECT_TRUE(CheckTextLength(FIELD_CAMERA_NAME, name32.c_str(), MAX_TEXT_CHARS).empty());
-    std::string error = CheckTextLength(FIELD_CAMERA_NAME, (name32 + "x").c_str(), MAX_TEXT_CHARS);
-    EXPECT_EQ(0u, error.find("Camera Name: at most 32 characters")) << error;
-    EXPECT_TRUE(CheckTextLength(FIELD_USER_NAME, "", MAX_TEXT_CHARS).empty());
+    EXPECT_FALSE(CheckTextLength(SettingField::CAMERA_NAME, name32.c_str(), MAX_TEXT_CHARS).Refused());
+    SettingVerdict v = CheckTextLength(SettingField::PASSWORD, (name32 + "x").c_str(), MAX_TEXT_CHARS);
+    EXPECT_EQ(v.field, SettingField::PASSWORD);
+    EXPECT_EQ(v.problem, SettingProblem::TEXT_TOO_LONG);
+    EXPECT_EQ(v.number, 33);
+    EXPECT_EQ(v.nMax, 32);
+    EXPECT_EQ(v.given, "") << "a text that may be a secret is never kept";
+    EXPECT_FALSE(CheckTextLength(SettingField::USER_NAME, "", MAX_TEXT_CHARS).Refused());
 
-    EXPECT_FALSE(CheckSsid("").empty());
-    EXPECT_TRUE(CheckSsid(std::string(32, 's').c_str()).empty());
-    EXPECT_FALSE(CheckSsid(std::string(33, 's').c_str()).empty());
+    EXPECT_EQ(CheckSsid("").problem, SettingProblem::SSID_EMPTY);
+    EXPECT_EQ(CheckSsid(nullptr).problem, SettingProblem::SSID_EMPTY);
+    EXPECT_FALSE(CheckSsid(std::string(32, 's').c_str()).Refused());
+    v = CheckSsid(std::string(33, 's').c_str());
+    EXPECT_EQ(v.field, SettingField::SSID);
+    EXPECT_EQ(v.problem, SettingProblem::TEXT_TOO_LONG);
+    EXPECT_EQ(v.number, 33);
 }
 
 TEST(SettingsRules, KeysFitTheirEncryption)
@@ -147,38 +187,6 @@ TEST(SettingsRules, KeysFitTheirEncryption)
         EXPECT_EQ(v.problem == KeyProblem::NONE, c.ok) << c.encryption << " '" << c.key << "'";
         EXPECT_EQ(v.nGiven, c.key.size());
     }
-}
-
-CameraRecord GoodRecord()
-{
-    CameraRecord r;
-    std::memset(&r, 0, sizeof(r));
-    const unsigned char mask[4] = {255, 255, 255, 0};
-    std::memcpy(r.netMask, mask, 4);
-    r.port1 = 80;
-    r.port2 = 0;
-    std::strcpy(r.cameraName, "Lobby");
-    return r;
-}
-
-TEST(SettingsRules, WholeSetNetworkRecord)
-{
-    EXPECT_TRUE(CheckSetNetworkRecord(GoodRecord()).empty());
-
-    CameraRecord r = GoodRecord();
-    r.port1 = 0;
-    EXPECT_EQ(0u, CheckSetNetworkRecord(r).find("Port1")) << "port1 0";
-    r = GoodRecord();
-    r.port2 = 70000;
-    EXPECT_EQ(0u, CheckSetNetworkRecord(r).find("Port2"));
-    r = GoodRecord();
-    r.netMask[3] = 1;
-    EXPECT_EQ(0u, CheckSetNetworkRecord(r).find("Net Mask"));
-    r = GoodRecord();
-    std::memset(r.password, 'p', sizeof(r.password));  // no terminator inside the field
-    std::string error = CheckSetNetworkRecord(r);
-    EXPECT_EQ(0u, error.find("Password")) << error;
-    EXPECT_EQ(std::string::npos, error.find("pppp")) << "the password must not be repeated";
 }
 
 }  // namespace
