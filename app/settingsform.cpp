@@ -224,10 +224,12 @@ std::wstring CSettingsForm::ReadSettings(NetworkChange* pChange, std::string* pN
             *pNote = GatewayOutsideSubnetText(verdict);
     }
     if (error.empty())
-        error = SettingRefusalText(ParsePortText(SettingField::PORT1, ControlText(m_hDlg, IDC_PORT1).c_str(), 1, &c.port));
+        error = SettingRefusalText(
+            ParsePortText(SettingField::PORT1, ControlText(m_hDlg, IDC_PORT1).c_str(), 1, &c.port));
     if (error.empty()) {
         // The hidden second port only ever holds the camera's own value.
-        error = SettingRefusalText(ParsePortText(SettingField::PORT2, ControlText(m_hDlg, IDC_PORT2).c_str(), 0, &c.port2));
+        error = SettingRefusalText(
+            ParsePortText(SettingField::PORT2, ControlText(m_hDlg, IDC_PORT2).c_str(), 0, &c.port2));
     }
     if (!error.empty())
         return FromCodePage(error);
@@ -326,7 +328,8 @@ void CSettingsForm::ShowCamera()
     int32_t nPort = 0;
     std::string error = ReadAddress(m_editIp, SettingField::IP_ADDRESS, ip);
     if (error.empty())
-        error = SettingRefusalText(ParsePortText(SettingField::PORT1, ControlText(m_hDlg, IDC_PORT1).c_str(), 0, &nPort));
+        error = SettingRefusalText(
+            ParsePortText(SettingField::PORT1, ControlText(m_hDlg, IDC_PORT1).c_str(), 0, &nPort));
     if (!error.empty()) {
         m_host.ShowMessage(error.c_str());
         return;
