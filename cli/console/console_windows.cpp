@@ -5,11 +5,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 std::atomic<int> g_nStopCode{0};
+// Whether Ctrl+C stops the command (InstallStopHandler) or ends the process.
+std::atomic<bool> g_bStopHandler{false};
+// Ctrl+C or Ctrl+Break while a prompt reads, with echo off.
+std::atomic<bool> g_bPromptInterrupted{false};
+// The console input a prompt reads from, while it reads.
+std::mutex g_promptInputLock;
+HANDLE g_hPromptInput = nullptr;
 
 BOOL WINAPI OnConsoleControl(DWORD dwType)
 {
@@ -20,6 +30,32 @@ BOOL WINAPI OnConsoleControl(DWORD dwType)
         return TRUE;  // the program ends by itself once its wait sees the request
     }
     return FALSE;
+}
+
+// Ahead of any other handler while a prompt reads: the read ends, and the
+// prompt sets the console back before the interrupt takes effect.
+BOOL WINAPI OnPromptControl(DWORD dwType)
+{
+    if (dwType == CTRL_C_EVENT || dwType == CTRL_BREAK_EVENT) {
+        g_bPromptInterrupted = true;
+        // Windows ends the read by itself; Wine's console goes on reading
+        // until the read is cancelled.
+        std::lock_guard<std::mutex> lock(g_promptInputLock);
+        if (g_hPromptInput != nullptr)
+            CancelIoEx(g_hPromptInput, nullptr);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The interrupt reaches the prompt on a thread of its own, possibly after
+// the read has returned: a read that ended without a line waits for it a
+// little.
+bool PromptWasInterrupted(bool bNoLine)
+{
+    for (int i = 0; i < 100 && bNoLine && !g_bPromptInterrupted; ++i)
+        Sleep(10);
+    return g_bPromptInterrupted;
 }
 
 bool IsConsole(DWORD nStdHandle)
@@ -67,15 +103,23 @@ PromptOutcome PromptHidden(const char* pszPrompt, std::string* pLine)
         if (hOutput != INVALID_HANDLE_VALUE)
             WriteConsoleA(hOutput, pszText, static_cast<DWORD>(std::strlen(pszText)), &dwWritten, nullptr);
     };
-    // Echo is off before the prompt shows. The bytes come in the console's
-    // code page, as standard input gave them before.
+    // Echo is off before the prompt shows, and stays off only as long as it
+    // reads: Ctrl+C is the prompt's until the console is set back. The
+    // bytes come in the console's code page, as standard input gave them
+    // before.
+    g_bPromptInterrupted = false;
+    {
+        std::lock_guard<std::mutex> lock(g_promptInputLock);
+        g_hPromptInput = hInput;
+    }
+    SetConsoleCtrlHandler(OnPromptControl, TRUE);
     SetConsoleMode(hInput, (dwMode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     say(pszPrompt);
     char buffer[256];
     bool bTyped = false;
     for (;;) {
         DWORD dwRead = 0;
-        // Ctrl+C ends the read with nothing (the stop handler, if any, sees it).
+        // Ctrl+C ends the read with nothing.
         if (!ReadConsoleA(hInput, buffer, sizeof(buffer), &dwRead, nullptr) || dwRead == 0)
             break;
         bTyped = true;
@@ -88,7 +132,27 @@ PromptOutcome PromptHidden(const char* pszPrompt, std::string* pLine)
     say("\r\n");
     if (hOutput != INVALID_HANDLE_VALUE)
         CloseHandle(hOutput);
+    {
+        std::lock_guard<std::mutex> lock(g_promptInputLock);
+        g_hPromptInput = nullptr;
+    }
     CloseHandle(hInput);
+    bool bInterrupted = PromptWasInterrupted(pLine->find('\n') == std::string::npos);
+    SetConsoleCtrlHandler(OnPromptControl, FALSE);
+    if (bInterrupted) {
+        std::fill(pLine->begin(), pLine->end(), '\0');
+        pLine->clear();
+        // As the interrupt would have done without the prompt: a command
+        // that stops on it ends as stopped, any other ends here, before it
+        // has sent anything.
+        int expected = 0;
+        g_nStopCode.compare_exchange_strong(expected, 130);
+        if (!g_bStopHandler) {
+            std::fflush(nullptr);
+            std::exit(130);
+        }
+        return PROMPT_ENDED;
+    }
     size_t nEnd = pLine->find('\n');
     if (nEnd != std::string::npos) {
         std::fill(pLine->begin() + static_cast<long>(nEnd), pLine->end(), '\0');
@@ -105,7 +169,11 @@ PromptOutcome PromptHidden(const char* pszPrompt, std::string* pLine)
     return bTyped ? PROMPT_READ : PROMPT_ENDED;
 }
 
-void InstallStopHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+void InstallStopHandler()
+{
+    g_bStopHandler = true;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
 
 bool StopRequested() { return g_nStopCode != 0; }
 
