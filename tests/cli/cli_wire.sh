@@ -309,7 +309,9 @@ fi
 # would not follow the interface.)
 if [ "$mode" = native ]; then
     start_sim --restart-ms 600000
-    ( sleep 2; ip -n "kh-$id" link set "kv0-$id" down ) &
+    # Down once the camera has the request: the set is being verified then.
+    ( seg_wait_until 60 '[ "$(sets_received 2>/dev/null)" -ge 1 ] 2>/dev/null'
+      ip -n "kh-$id" link set "kv0-$id" down ) &
     down_job=$!
     cli set "$m1" --name "Link down" --timeout 30
     wait "$down_job"
