@@ -2,13 +2,19 @@
 """kestrova-cli.exe's secret prompts on a console under Wine.
 
 Usage: prompt_interrupt.py WINE CLI.EXE WINEPREFIX_TEMPLATE
+       prompt_interrupt.py WINE CLI.EXE WINEPREFIX --apply PLAN
 
 Each case runs the program on a pseudo-terminal (Wine gives it a console
 there), waits for the prompt, types a secret and ends the line or presses
 Ctrl+C. Ctrl+C at the prompt ends the command as stopped (exit 130) before
 anything is sent; a typed line is taken and judged. The secret is never
-shown. Run it in a network namespace of its own: nothing here should reach
-a link, and if it did it would find only the loopback.
+shown.
+
+The first form asks before any link is opened (set, wifi-set, which have no
+stop handler yet): run it in a network namespace of its own, where a link
+would find only the loopback. The second runs apply with PLAN, whose pppoe
+line makes it ask after discovery, with its stop handler installed: run it
+in the host side of a segment with the simulator, in the wine prefix given.
 """
 import os
 import re
@@ -22,6 +28,7 @@ import termios
 import time
 
 WINE, CLI, TEMPLATE = sys.argv[1:4]
+APPLY_PLAN = sys.argv[5] if len(sys.argv) > 5 and sys.argv[4] == "--apply" else None
 SECRET = "Hush-Hush-7"
 MAC = "02:4b:00:00:00:01"
 BOUND_S = 120  # Wine's first start in a fresh prefix can take long on a loaded machine
@@ -90,14 +97,19 @@ def run_case(prefix, args, prompt, keys):
 
 def main():
     work = tempfile.mkdtemp(prefix="kestrova-prompt-")
-    prefix = os.path.join(work, "prefix")
+    prefix = TEMPLATE if APPLY_PLAN else os.path.join(work, "prefix")
     failures = []
     try:
-        subprocess.run(["cp", "-a", TEMPLATE, prefix], check=True)
+        if not APPLY_PLAN:
+            subprocess.run(["cp", "-a", TEMPLATE, prefix], check=True)
         pppoe = ["set", MAC, "--pppoe", "--pppoe-user", "u"]
         wifi = ["wifi-set", MAC, "--ssid", "Yard", "--enc", "wpa-aes"]
+        apply = ["apply", APPLY_PLAN or "", "--wait", "2000"]
+        # (what, args, prompt, keys, exit code, text the output holds)
         cases = [
-            # (what, args, prompt, keys, exit code, text the output holds)
+            ("Ctrl+C at apply's password prompt", apply, "PPPoE password:", [SECRET, "\x03"], 130,
+             "stopped before it was sent"),
+        ] if APPLY_PLAN else [
             ("Ctrl+C at the password prompt", pppoe, "PPPoE password:", [SECRET, "\x03"], 130, None),
             ("Ctrl+C at the key prompt", wifi, "Wireless key:", [SECRET, "\x03"], 130, None),
             ("Ctrl+C before anything is typed", pppoe, "PPPoE password:", ["\x03"], 130, None),
@@ -122,8 +134,9 @@ def main():
                 failures.append(what)
                 print("--- its terminal:\n" + output)
     finally:
-        subprocess.run(["env", "WINEPREFIX=" + prefix, os.path.join(os.path.dirname(WINE), "wineserver"), "-k"],
-                       stderr=subprocess.DEVNULL, check=False)
+        if not APPLY_PLAN:
+            subprocess.run(["env", "WINEPREFIX=" + prefix, os.path.join(os.path.dirname(WINE), "wineserver"), "-k"],
+                           stderr=subprocess.DEVNULL, check=False)
         shutil.rmtree(work, ignore_errors=True)
     if failures:
         print("prompt_interrupt: FAIL: " + ", ".join(failures))
