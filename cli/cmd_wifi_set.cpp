@@ -105,11 +105,10 @@ int CheckWifiSet(CommandContext& context, WifiSetState* pState)
         context.Error("--enc must be " + WirelessEncryptionWords());
         return EXIT_USAGE;
     }
-    // A zero byte would end the SSID early; the length is the camera's limit.
-    FieldProblem problem = options.ssid.find('\0') != std::string::npos
-                               ? FieldProblem{SettingField::SSID, "must not contain a zero byte."}
-                               : ProblemOf(CheckSsid(options.ssid.c_str()));
-    std::string error = context.Worded(problem);
+    SettingVerdict verdict = CheckGivenText(SettingField::SSID, options.ssid, MAX_SSID_CHARS);
+    if (!verdict.Refused())
+        verdict = CheckSsid(options.ssid.c_str());
+    std::string error = context.Worded(ProblemOf(verdict));
     if (!error.empty()) {
         context.Error(error);
         return EXIT_USAGE;

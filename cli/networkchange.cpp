@@ -59,14 +59,7 @@ FieldProblem TakePort(const std::string& text, int32_t* pPort)
 
 FieldProblem TakeText(SettingField field, const std::string& text, int nMaxChars, std::string* pOut)
 {
-    SettingVerdict verdict;
-    if (text.find('\0') != std::string::npos) {
-        // A zero byte would end the text early in the camera's field.
-        verdict.field = field;
-        verdict.problem = SettingProblem::TEXT_ZERO_BYTE;
-    } else {
-        verdict = CheckTextLength(field, text.c_str(), nMaxChars);
-    }
+    SettingVerdict verdict = CheckGivenText(field, text, nMaxChars);
     if (!verdict.Refused())
         *pOut = text;
     return ProblemOf(verdict);

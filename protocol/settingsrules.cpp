@@ -164,6 +164,13 @@ SettingVerdict CheckTextLength(SettingField field, const char* pszText, int nMax
     return SettingVerdict();
 }
 
+SettingVerdict CheckGivenText(SettingField field, const std::string& text, int nMaxChars)
+{
+    if (text.find('\0') != std::string::npos)
+        return Verdict(field, SettingProblem::TEXT_ZERO_BYTE);
+    return CheckTextLength(field, text.c_str(), nMaxChars);
+}
+
 SettingVerdict CheckSsid(const char* pszSsid)
 {
     if (pszSsid == nullptr || pszSsid[0] == '\0') {

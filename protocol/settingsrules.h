@@ -55,6 +55,9 @@ SettingVerdict CheckNetMask(const unsigned char mask[4]);
 SettingVerdict ParsePortText(SettingField field, const char* pszText, int nMin, int32_t* pPort);
 // A text that must fit nMaxChars bytes.
 SettingVerdict CheckTextLength(SettingField field, const char* pszText, int nMaxChars);
+// A text given with its length (an option, a plan cell): a zero byte in it
+// would end it early in the camera's field; else CheckTextLength.
+SettingVerdict CheckGivenText(SettingField field, const std::string& text, int nMaxChars);
 // The SSID: 1 to 32 bytes.
 SettingVerdict CheckSsid(const char* pszSsid);
 // The wireless key against the encryption code of the set-wireless request,

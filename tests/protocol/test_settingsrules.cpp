@@ -146,6 +146,11 @@ TEST(SettingsRules, TextsWithinTheirFields)
     EXPECT_EQ(v.given, "") << "a text that may be a secret is never kept";
     EXPECT_FALSE(CheckTextLength(SettingField::USER_NAME, "", MAX_TEXT_CHARS).Refused());
 
+    // A text with its length: a zero byte inside is named, never cut at.
+    EXPECT_EQ(CheckGivenText(SettingField::SSID, std::string("Yard\0x", 6), 32).problem, SettingProblem::TEXT_ZERO_BYTE);
+    EXPECT_EQ(CheckGivenText(SettingField::SSID, std::string(33, 's'), 32).number, 33);
+    EXPECT_FALSE(CheckGivenText(SettingField::SSID, "Yard", 32).Refused());
+
     EXPECT_EQ(CheckSsid("").problem, SettingProblem::SSID_EMPTY);
     EXPECT_EQ(CheckSsid(nullptr).problem, SettingProblem::SSID_EMPTY);
     EXPECT_FALSE(CheckSsid(std::string(32, 's').c_str()).Refused());
